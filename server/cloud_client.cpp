@@ -93,7 +93,8 @@ bool CloudClient::queryTable(const std::string& funname, const std::string& seco
     DrawTable table;
     if (!buildDrawTable(replyText, table)) return true;
     if (columnCount(table) < kDrawFields) {
-        setReplyError(kDrawsFailed, dataReply_);
+        // The reply itself succeeded: its msg and errcode would read as a success here.
+        lastError_ = std::string(kDrawsFailed) + kTooFewColumns;
         return false;
     }
     out = std::move(table);

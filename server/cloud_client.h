@@ -24,6 +24,8 @@ class CloudClient {
     static constexpr const char* kDrawsFailed = "获取最新开奖数据失败!";
     static constexpr const char* kLatestPeriodFailed = "最新期号获取失败!";
     static constexpr const char* kBadDate = "日期无效：";
+    // Follows kDrawsFailed when a successful reply's table is too narrow for a draw.
+    static constexpr const char* kTooFewColumns = "开奖数据不足五列";
     static constexpr const char* kErrorCodeLabel = " 错误代码：";
     // Fewer cells per row than a draw record has fields make a table unusable.
     static constexpr std::size_t kDrawFields = 5;
@@ -53,9 +55,10 @@ class CloudClient {
     // there is at least one piece. A failed call leaves `out` as it was; lastError is never
     // set here.
     virtual bool newestDraw(std::vector<std::string>& out);
-    // "select_draw" with [session token, count]. A failed call, or a table text whose rows
-    // hold fewer than kDrawFields cells, sets lastError to kDrawsFailed + msg +
-    // kErrorCodeLabel + errcode and returns false. An empty table text returns true with
+    // "select_draw" with [session token, count]. A failed call sets lastError to
+    // kDrawsFailed + msg + kErrorCodeLabel + errcode and returns false; a table text whose
+    // rows hold fewer than kDrawFields cells sets it to kDrawsFailed + kTooFewColumns and
+    // returns false. An empty table text returns true with
     // `out` untouched; otherwise `out` is replaced by the table.
     virtual bool selectDraw(std::int32_t count, DrawTable& out);
     // "select_draw_date" with [session token, day] as selectDraw; the day is sent as e.g.

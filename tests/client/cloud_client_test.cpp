@@ -294,7 +294,7 @@ TEST_P(TableTextTest, BuildsOrRefusesTheTable) {
     EXPECT_EQ(client_.selectDraw(50, table), GetParam().succeeds);
     EXPECT_EQ(table, GetParam().table);
     EXPECT_EQ(client_.lastError(),
-              GetParam().succeeds ? "before" : "获取最新开奖数据失败!成功 错误代码：0");
+              GetParam().succeeds ? "before" : "获取最新开奖数据失败!开奖数据不足五列");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,7 +99,7 @@ TEST_F(FetchRecentDrawsTest, TableNarrowerThanARecordIsAFailure) {
     server_.setTableText("a|+|b\r\nc|+|d");
     EXPECT_FALSE(fetchRecentDraws(stack_.client, boxes_, 50, history_));
     EXPECT_EQ(boxes_.shown, std::vector<std::string>{
-                                "查询最近开奖数据失败！获取最新开奖数据失败!成功 错误代码：0"});
+                                "查询最近开奖数据失败！获取最新开奖数据失败!开奖数据不足五列"});
     EXPECT_EQ(history_, kEarlier);
 }
 
