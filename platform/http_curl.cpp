@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -23,8 +24,9 @@ constexpr std::array kPostHeaders = {
 };
 constexpr std::size_t kCacheControlIndex = 6;
 
-// Loopback stays direct even when the environment names a proxy.
-constexpr const char* kNoProxyHosts = "localhost,127.0.0.1,::1";
+// Hosts that are this machine by their very name: requests to them never go through a
+// proxy. Everything else follows the user's proxy variables (their NO_PROXY included).
+constexpr std::array kLoopbackHosts = {"localhost", "127.0.0.1", "[::1]", "::1"};
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -63,6 +65,23 @@ curl_slist* buildHeaderList(bool withCacheControl) {
         list = extended;
     }
     return list;
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+bool isLoopbackHost(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    char* host = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+    const bool loopback = std::any_of(kLoopbackHosts.begin(), kLoopbackHosts.end(),
+                                      [host](const char* name) { return curl_strequal(host, name); });
+    curl_free(host);
+    return loopback;
 }
 
 }  // namespace
@@ -104,7 +123,6 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_NOPROXY, kNoProxyHosts) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
         // Time-outs must not rely on SIGALRM: the program has other threads.
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
@@ -117,6 +135,11 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
 
+    if (configured && isLoopbackHost(url)) {
+        // An empty proxy switches the environment's proxy off for this request only; the
+        // no-proxy option stays unset, since setting it would replace the user's NO_PROXY.
+        configured = curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
+    }
     if (configured && headers) {
         // The header list names Accept-Encoding itself (so it keeps its place); this
         // option is what makes curl decode a deflate-coded answer.

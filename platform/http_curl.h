@@ -19,9 +19,10 @@ class CurlGlobal {
 };
 
 // HttpTransport on the libcurl easy interface: one easy handle per request, nothing kept
-// between requests. Redirects are not followed, only http and https are spoken, loopback
-// addresses never go through a proxy. A response sent with the deflate coding is returned
-// decoded. Every failure, a time-out and a decoded body larger than `maxBodyBytes`
+// between requests. Redirects are not followed, only http and https are spoken. The user's
+// proxy variables (http_proxy, https_proxy, NO_PROXY ...) apply as libcurl reads them,
+// except that localhost, 127.0.0.1 and ::1 are always reached directly. A response sent
+// with the deflate coding is returned decoded. Every failure, a time-out and a decoded body larger than `maxBodyBytes`
 // included, gives the empty result.
 class CurlTransport final : public HttpTransport {
   public:

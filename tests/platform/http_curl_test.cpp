@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +246,88 @@ TEST(CurlTransport, UnreachableOrMalformedAddressGivesEmptyResult) {
     EXPECT_EQ(transport.post("not a url", "DATA=x"), "");
     EXPECT_EQ(transport.plainGet("file:///etc/hostname"), "");
 }
+
+// Sets environment variables for one scope and restores what was there before.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        save(name);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void unset(const std::string& name) {
+        save(name);
+        ::unsetenv(name.c_str());
+    }
+
+  private:
+    void save(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+struct ProxyCase {
+    const char* name;
+    const char* originAddress;  // where the server that answers "direct" listens
+    const char* urlHost;        // the host name the request is sent to
+    const char* noProxy;        // the user's NO_PROXY; nullptr: not set
+    const char* expected;       // "direct" or "proxy"
+};
+
+void PrintTo(const ProxyCase& value, std::ostream* out) { *out << value.name; }
+
+class CurlProxyTest : public ::testing::TestWithParam<ProxyCase> {};
+
+// The user's proxy variables name a proxy that answers "proxy"; the origin answers "direct".
+TEST_P(CurlProxyTest, UserProxyVariablesApplyAndLoopbackStaysDirect) {
+    const ProxyCase& c = GetParam();
+    RawHttpServer proxy(answerAlways(RawHttpServer::response("200 OK", "proxy")));
+    RawHttpServer origin(answerAlways(RawHttpServer::response("200 OK", "direct")),
+                         c.originAddress);
+    ScopedEnvironment environment;
+    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY"}) {
+        environment.unset(name);
+    }
+    environment.set("http_proxy", proxy.url());
+    if (c.noProxy) environment.set("NO_PROXY", c.noProxy);
+
+    CurlTransport transport(kShort);
+    const std::string url =
+        std::string("http://") + c.urlHost + ":" + std::to_string(origin.port()) + "/draw";
+    EXPECT_EQ(transport.post(url, "DATA=x"), c.expected);
+    EXPECT_EQ(transport.plainGet(url), c.expected);
+    if (std::string(c.expected) == "proxy") {
+        ASSERT_EQ(proxy.requests().size(), 2u);
+        EXPECT_EQ(parseRequest(proxy.requests()[0]).requestLine, "POST " + url + " HTTP/1.1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Proxies, CurlProxyTest,
+    ::testing::Values(
+        ProxyCase{"UsersExceptionGoesDirect", "127.0.0.2", "127.0.0.2", "127.0.0.2", "direct"},
+        ProxyCase{"ExceptionAmongOthers", "127.0.0.2", "127.0.0.2", "example.invalid, 127.0.0.2",
+                  "direct"},
+        ProxyCase{"NoExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2", nullptr, "proxy"},
+        ProxyCase{"OtherExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2",
+                  "example.invalid", "proxy"},
+        ProxyCase{"LoopbackAddressIsAlwaysDirect", "127.0.0.1", "127.0.0.1", nullptr, "direct"},
+        ProxyCase{"LocalhostIsAlwaysDirect", "127.0.0.1", "localhost", "example.invalid",
+                  "direct"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sscplan

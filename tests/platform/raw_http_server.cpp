@@ -18,12 +18,15 @@ constexpr int kPollMs = 20;
 // No request of these tests takes longer than this to arrive.
 constexpr auto kReadLimit = std::chrono::seconds(5);
 
-int bindLoopback(int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket");
+int bindLoopback(int& port, const std::string& host = "127.0.0.1") {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        throw std::runtime_error("not an IPv4 loopback address: " + host);
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket");
     address.sin_port = 0;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
@@ -51,8 +54,9 @@ std::size_t contentLength(const std::string& head) {
 
 }  // namespace
 
-RawHttpServer::RawHttpServer(Responder responder) : responder_(std::move(responder)) {
-    listener_ = bindLoopback(port_);
+RawHttpServer::RawHttpServer(Responder responder, const std::string& address)
+    : responder_(std::move(responder)), address_(address) {
+    listener_ = bindLoopback(port_, address_);
     ::listen(listener_, 8);
     thread_ = std::thread([this] { serve(); });
 }
@@ -64,7 +68,7 @@ RawHttpServer::~RawHttpServer() {
 }
 
 std::string RawHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://" + address_ + ":" + std::to_string(port_) + path;
 }
 
 std::vector<std::string> RawHttpServer::requests() const {

@@ -19,7 +19,8 @@ class RawHttpServer {
     // open without answering until the client gives up (or the server stops).
     using Responder = std::function<std::optional<std::string>(const std::string& request)>;
 
-    explicit RawHttpServer(Responder responder);
+    // `address`: the IPv4 loopback address to listen on.
+    explicit RawHttpServer(Responder responder, const std::string& address = "127.0.0.1");
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
@@ -37,6 +38,7 @@ class RawHttpServer {
     void handle(int connection);
 
     Responder responder_;
+    std::string address_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
