@@ -8,6 +8,8 @@
 
 namespace sscplan {
 
+class Clock;
+class HttpTransport;
 class MainWindow;
 class MessageBoxes;
 class ProcessStarter;
@@ -25,6 +27,8 @@ struct ProgramPorts {
     UrlOpener* urls = nullptr;
     ProcessStarter* processes = nullptr;
     ProgramEnd* programEnd = nullptr;
+    Clock* clock = nullptr;
+    HttpTransport* transport = nullptr;
 };
 
 // The composition root: creates every process-wide object once, runs the module

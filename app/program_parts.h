@@ -60,17 +60,19 @@ struct ProgramParts {
     // Platform ports: the program's own, or what a test put in their place.
     QtMessageBoxes qtMessages;
     QtEventPump events;
-    SystemClock clock;
+    SystemClock systemClock;
     QtUrlOpener qtUrls;
     PosixProcessStarter posixProcesses;
     ImmediateProgramEnd immediateEnd;
     PosixFileStore files;
     CurlGlobal curl;
-    CurlTransport transport;
+    CurlTransport curlTransport;
     MessageBoxes& messages;
     UrlOpener& urls;
     ProcessStarter& processes;
     ProgramEnd& programEnd;
+    Clock& clock;
+    HttpTransport& transport;
 
     // The process-wide objects in their order of creation; some are handed references to
     // objects declared after them, which they keep without using them while being built.
