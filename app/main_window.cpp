@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -11,9 +12,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeWidget>
 
+#include "app/balloon.h"
 #include "app/main_view.h"
 #include "app/startup_sequence.h"
 #include "app/web_panel.h"
@@ -146,6 +147,8 @@ void MainWindow::buildControls() {
     copyButton_ = button(this, "超级按钮_复制", 457, 622, 57, 31, "复制");
     connect(cleanButton_, &QPushButton::clicked, this, [this] { onCleanPlan(); });
     connect(copyButton_, &QPushButton::clicked, this, [this] { onCopyPlan(); });
+    balloon_ = new Balloon(this);
+    balloon_->setObjectName(QStringLiteral("气球提示框1"));
 
     label(this, "透明标签2", 546, 37, 182, 32, "历史开奖");
     label(this, "标签1", 546, 69, 180, 25, "     开奖期号        开奖号");
@@ -273,13 +276,15 @@ QPoint MainWindow::balloonPoint() const {
 
 void MainWindow::onCopyPlan() {
     QApplication::clipboard()->setText(planBox_->toPlainText());
-    QToolTip::showText(balloonPoint(), QStringLiteral("已复制到剪辑版"), this);
+    balloon_->popUp(QStringLiteral("已复制到剪辑版"), balloonPoint());
 }
 
 void MainWindow::onMinimise() { showMinimized(); }
 
-void MainWindow::onClose() {
-    hide();
+void MainWindow::onClose() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
     if (s_.onClosed) s_.onClosed();
 }
 

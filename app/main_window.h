@@ -17,6 +17,7 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class Balloon;
 class BetCountEdit;
 class PlanTextEdit;
 
@@ -40,7 +41,7 @@ struct WindowServices {
     MessageBoxes& messages;
     UrlOpener& urls;
     std::function<void()> onDrawTimer;  // every tick of the countdown timer
-    std::function<void()> onClosed;     // the close button: the program ends
+    std::function<void()> onClosed;     // the window was closed: the program ends
 };
 
 // The program's main window: frameless, 1000 × 667 at (50, 50), every control named by
@@ -66,9 +67,10 @@ class MainWindow final : public QWidget, public StartupHost {
     void onMinimise();
     void onClose();
 
-    // Where the copy confirmation pops up, in screen coordinates: the middle of the copy
-    // button's top edge.
+    // Where the copy confirmation's stem points, in screen coordinates: the middle of the
+    // copy button's top edge.
     QPoint balloonPoint() const;
+    Balloon* balloon() const { return balloon_; }
 
     QLabel* titleLabel() const { return titleLabel_; }
     QLabel* periodLabel() const { return periodLabel_; }
@@ -84,6 +86,9 @@ class MainWindow final : public QWidget, public StartupHost {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Every close request (the close button, or the window manager's: Alt+F4, the
+    // taskbar, a logout) ends the program.
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -116,6 +121,7 @@ class MainWindow final : public QWidget, public StartupHost {
     PlanTextEdit* planBox_ = nullptr;
     QPushButton* cleanButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;
+    Balloon* balloon_ = nullptr;
     QTreeWidget* history_ = nullptr;
     QWidget* webPanel_ = nullptr;
     QtPlanBox* planBoxPort_ = nullptr;

@@ -15,6 +15,10 @@ QMessageBox::StandardButton askUser(const std::string& text, QMessageBox::Standa
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QUrl encodedAddress(const std::string& url) {
+    return QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+}
+
 }  // namespace
 
 void QtMessageBoxes::inform(const std::string& text) { askUser(text, QMessageBox::Ok); }
@@ -26,7 +30,7 @@ bool QtMessageBoxes::confirm(const std::string& text) {
 void QtEventPump::runPending() { QCoreApplication::processEvents(); }
 
 bool isWebAddress(const std::string& url) {
-    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QUrl parsed = encodedAddress(url);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && !parsed.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -34,7 +38,7 @@ bool isWebAddress(const std::string& url) {
 
 void QtUrlOpener::open(const std::string& url) {
     if (!isWebAddress(url)) return;
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    QDesktopServices::openUrl(encodedAddress(url));
 }
 
 void QtPlanBox::setText(const std::string& text) {

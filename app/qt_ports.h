@@ -19,13 +19,15 @@ class QtEventPump final : public EventPump {
     void runPending() override;
 };
 
-// Hands http and https addresses to the desktop's browser; every other scheme is refused.
+// Hands http and https addresses to the desktop's browser, percent-encoded as they came;
+// every other scheme is refused.
 class QtUrlOpener final : public UrlOpener {
   public:
     void open(const std::string& url) override;
 };
 
-// Whether an address may leave the program for the user's browser.
+// Whether an address (percent-encoded, as a page gives it) may leave the program for the
+// user's browser.
 bool isWebAddress(const std::string& url);
 
 // The plan text box as the plan board sees it.

@@ -7,7 +7,7 @@ namespace sscplan {
 
 // The command line the program gives the window toolkit: its own name and, when the
 // process runs as root, what the web engine needs to start without its sandbox (which
-// refuses root). The program's own command line is never passed on.
+// refuses root), and then without the zygote processes that serve only the sandbox. The program's own command line is never passed on.
 class ToolkitArguments {
   public:
     explicit ToolkitArguments(const char* programName);
@@ -24,11 +24,12 @@ class ToolkitArguments {
     int argc_ = 0;
 };
 
-// Settings that must be made before the QApplication exists.
+// Settings that must be made before the QApplication exists: the renderer, no OpenGL,
+// and no web engine start-up dump on stderr.
 void prepareToolkit();
 
-// Settings that need the QApplication: the CJK font, and that hiding the last window
-// does not end the program (the main window's close button does).
+// Settings that need the QApplication: Qt's texts in Chinese, the CJK font, and that
+// hiding the last window does not end the program (closing the main window does).
 void configureApplication();
 
 }  // namespace sscplan

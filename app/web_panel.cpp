@@ -2,12 +2,15 @@
 
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "platform/ports.h"
 
 namespace sscplan {
 namespace {
+
+constexpr int kPanelCacheBytes = 4 * 1024 * 1024;
 
 class WebPanelPage final : public QWebEnginePage {
   public:
@@ -37,7 +40,9 @@ class WebPanelPage final : public QWebEnginePage {
     }
 
   private:
-    void openOutside(const QUrl& url) { urls_.open(url.toString().toStdString()); }
+    // Percent-encoded, as the page gave it: a decoded address (spaces, Chinese text) is
+    // no longer a valid one.
+    void openOutside(const QUrl& url) { urls_.open(url.toEncoded().toStdString()); }
 
     std::function<bool()> startupDone_;
     UrlOpener& urls_;
@@ -46,8 +51,13 @@ class WebPanelPage final : public QWebEnginePage {
 }  // namespace
 
 QWidget* createWebPanel(QWidget* parent, std::function<bool()> startupDone, UrlOpener& urls) {
-    auto* view = new QWebEngineView(parent);
     // The default profile is off the record: the panel keeps no cookies or cache on disk.
+    // Its cache in memory is bounded: the panel shows one small page.
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setHttpCacheMaximumSize(kPanelCacheBytes);
+    profile->setSpellCheckEnabled(false);
+    auto* view = new QWebEngineView(parent);
     view->setPage(new WebPanelPage(std::move(startupDone), urls, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
     return view;

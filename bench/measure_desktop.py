@@ -176,9 +176,30 @@ def measure(build, runs, work, started):
             sys.exit("the window was not shown")
         shown = int(m.group(1)) / 1000.0
         time.sleep(SETTLE_S)
-        results.append((shown - launched, memory(descendants(p.pid))))
+        measured = descendants(p.pid)
+        others = other_web_engine_users(set(measured))
+        if others:
+            print("warning: other processes share the web engine library, PSS reads low:",
+                  " ".join(map(str, others)), file=sys.stderr)
+        results.append((shown - launched, memory(measured)))
         stop(p)
     return results
+
+
+def other_web_engine_users(own):
+    """Processes outside the measurement that map the web engine library: they share its
+    pages and so lower the PSS measured here."""
+    others = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in own:
+            continue
+        try:
+            with open(f"/proc/{entry}/maps") as f:
+                if "libQt6WebEngineCore" in f.read():
+                    others.append(int(entry))
+        except OSError:
+            continue
+    return others
 
 
 def median(values):
@@ -209,7 +230,7 @@ def report(results):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    build = sys.argv[1]
+    build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     started = []
     # A SIGTERM takes the same way out as an error: the finally below stops everything.

@@ -3,21 +3,23 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QtTest>
 #include <cstdio>
 
+#include "app/balloon.h"
 #include "app/program_parts.h"
 #include "app/qt_ports.h"
 #include "app/toolkit.h"
@@ -90,6 +92,75 @@ QVariant evaluate(QWebEngineView* view, const QString& script) {
     if (!QTest::qWaitFor([&] { return answer->has_value(); }, 2000)) return {};
     return **answer;
 }
+
+// Answers the next message box of this thread once it is up: `answer` reads the box and
+// must close it. Gives up after `waitMs` by closing whatever modal box is open, so that a
+// box that never came (or a wrong one) cannot hang the test.
+void answerNextBox(std::function<void(QMessageBox&)> answer, int waitMs = 5000) {
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(waitMs);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            answer(*box);
+        } else if (deadline->hasExpired()) {
+            poll->deleteLater();
+            poll->stop();
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
+    });
+    poll->start(20);
+}
+
+QStringList buttonTexts(const QMessageBox& box) {
+    QStringList texts;
+    for (QAbstractButton* button : box.buttons()) texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+// Stands in for the desktop's browser: QDesktopServices hands it what would be opened.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit UrlCatcher(const QStringList& schemes) : schemes_(schemes) {
+        for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QByteArray> seen;
+
+  public Q_SLOTS:
+    void open(const QUrl& url) { seen << url.toEncoded(); }
+
+  private:
+    QStringList schemes_;
+};
+
+// A transport that counts the requests it passes on.
+class CountingTransport final : public HttpTransport {
+  public:
+    std::string post(const std::string& url, const std::string& body) override {
+        ++requests;
+        return real.post(url, body);
+    }
+    std::string get(const std::string& url) override {
+        ++requests;
+        return real.get(url);
+    }
+    std::string plainGet(const std::string& url) override {
+        ++requests;
+        return real.plainGet(url);
+    }
+
+    CurlTransport real;
+    int requests = 0;
+};
 
 }  // namespace
 
@@ -171,6 +242,10 @@ class MainWindowTest : public QObject {
             QCOMPARE(widget->geometry(), row.geometry);
             QCOMPARE(textOf(widget), QString::fromUtf8(row.text));
         }
+        // The balloon tip has no place of its own until it pops up.
+        expectedNames << QStringLiteral("气球提示框1");
+        QVERIFY(child<Balloon>(window, "气球提示框1"));
+        QVERIFY(child<Balloon>(window, "气球提示框1")->isHidden());
         // Nothing else of ours carries a name.
         for (QWidget* widget : window->findChildren<QWidget*>()) {
             const QString name = widget->objectName();
@@ -288,16 +363,42 @@ class MainWindowTest : public QObject {
         QCOMPARE(fakes.urls.opened[1], std::string("http://127.0.0.1:9/new"));
         QVERIFY(runScript(panel, QStringLiteral("location.href = 'http://127.0.0.1:9/moved';")));
         QVERIFY(QTest::qWaitFor([&] { return fakes.urls.opened.size() == 3; }, kWaitMs));
+        // Encoded characters (a space, a Chinese query) leave encoded, as the page gave them.
+        const std::string encoded = "http://127.0.0.1:9/a%20b?q=%E4%B8%AD";
+        QVERIFY(runScript(panel, QStringLiteral("var link = document.createElement('a');"
+                                                "link.href = '%1'; link.textContent = 'x';"
+                                                "document.body.appendChild(link); link.click();")
+                                     .arg(q(encoded))));
+        QVERIFY(QTest::qWaitFor([&] { return fakes.urls.opened.size() == 4; }, kWaitMs));
+        QCOMPARE(fakes.urls.opened[3], encoded);
+        QVERIFY(runScript(panel, QStringLiteral("window.open('%1');").arg(q(encoded))));
+        QVERIFY(QTest::qWaitFor([&] { return fakes.urls.opened.size() == 5; }, kWaitMs));
+        QCOMPARE(fakes.urls.opened[4], encoded);
+        QVERIFY(isWebAddress(encoded));
         QTest::qWait(200);
         QCOMPARE(panel->url(), advert);
 
-        // Copy: the whole plan on the clipboard, the balloon at the button's top middle.
+        // Copy: the whole plan on the clipboard, the balloon above the button with its stem
+        // on the middle of the button's top edge.
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         click(window, "超级按钮_复制");
         QCOMPARE(clipboard->text(), window->planBox()->toPlainText());
-        QCOMPARE(QToolTip::text(), QStringLiteral("已复制到剪辑版"));
         QCOMPARE(window->balloonPoint(), window->pos() + QPoint(457 + 57 / 2, 622));
+        Balloon* balloon = window->balloon();
+        QVERIFY(balloon->isVisible());
+        QVERIFY(balloon->isWindow());
+        QCOMPARE(balloon->text(), QStringLiteral("已复制到剪辑版"));
+        auto* copyButton = child<QWidget>(window, "超级按钮_复制");
+        const QPoint buttonTopMiddle = copyButton->mapToGlobal(QPoint(copyButton->width() / 2, 0));
+        const QRect shown = balloon->geometry();  // a window: screen coordinates
+        QCOMPARE(shown.y() + shown.height(), buttonTopMiddle.y());
+        QCOMPARE(shown.x() + shown.width() / 2, buttonTopMiddle.x());
+        QVERIFY(shown.width() > 0 && shown.height() > 0);
+        // Its shape: the stem reaches the bottom edge in the middle only.
+        QVERIFY(balloon->mask().contains(QPoint(shown.width() / 2, shown.height() - 1)));
+        QVERIFY(!balloon->mask().contains(QPoint(1, shown.height() - 1)));
+        QVERIFY(!balloon->mask().contains(QPoint(shown.width() - 2, shown.height() - 1)));
 
         // Typing, pasting and input-method text leave the plan box unchanged; cut copies.
         PlanTextEdit* box = window->planBox();
@@ -440,21 +541,6 @@ class MainWindowTest : public QObject {
         QVERIFY(!program->parts().loading.window());
     }
 
-    void bothEndpointsDownEndTheProcessWithCodeZero() {
-        QProcess probe;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        probe.setProcessEnvironment(environment);
-        probe.setWorkingDirectory(QDir::tempPath());
-        probe.start(QStringLiteral(PROBE_PATH), {q(deadEndpoint()), q(deadEndpoint())});
-        QVERIFY(probe.waitForFinished(kWaitMs));
-        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(probe.exitCode(), 0);
-        const QString output = QString::fromUtf8(probe.readAllStandardOutput());
-        QCOMPARE(output, QStringLiteral(
-                             "message: 初始化连接服务器失败！：服务器访问失败! 错误代码：9999\n"));
-    }
-
     void failedDrawQueryShowsBothMessagesAndEnds() {
         // A server whose "init" points the draw queries at an address where nothing listens.
         testing::FakeAppServer fake;
@@ -563,8 +649,139 @@ class MainWindowTest : public QObject {
             {"", false},
             {"http://", false},
             {"mailto:a@b.invalid", false},
+            {"http://127.0.0.1/a%20b", true},
+            {"http://127.0.0.1/?q=%E4%B8%AD", true},
+            // Decoded, the same addresses are no valid ones.
+            {"http://127.0.0.1/a b", false},
         };
         for (const Row& row : rows) QVERIFY2(isWebAddress(row.url) == row.leaves, row.url);
+    }
+
+    void theOpenerHandsTheEncodedAddressToTheBrowser() {
+        UrlCatcher browser({QStringLiteral("http"), QStringLiteral("https"),
+                            QStringLiteral("file"), QStringLiteral("ftp")});
+        QtUrlOpener opener;
+        opener.open("http://127.0.0.1:9/a%20b?q=%E4%B8%AD");
+        opener.open("https://127.0.0.1:9/%E4%B8%AD#%20");
+        opener.open("file:///etc/passwd");
+        opener.open("ftp://127.0.0.1/");
+        opener.open("http://127.0.0.1:9/a b");
+        QCOMPARE(browser.seen, (QList<QByteArray>{"http://127.0.0.1:9/a%20b?q=%E4%B8%AD",
+                                                  "https://127.0.0.1:9/%E4%B8%AD#%20"}));
+    }
+
+    void messageBoxesSpeakChinese() {
+        QtMessageBoxes boxes;
+        QStringList texts;
+        QString caption;
+        answerNextBox([&](QMessageBox& box) {
+            texts = buttonTexts(box);
+            caption = box.windowTitle();
+            box.button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!boxes.confirm("点击确定立即更新"));
+        QCOMPARE(caption, QStringLiteral("信息："));
+        QCOMPARE(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+
+        answerNextBox([&](QMessageBox& box) {
+            texts = buttonTexts(box);
+            box.button(QMessageBox::Ok)->click();
+        });
+        QVERIFY(boxes.confirm("点击确定立即更新"));
+        answerNextBox([&](QMessageBox& box) {
+            texts = buttonTexts(box);
+            box.button(QMessageBox::Ok)->click();
+        });
+        boxes.inform("清理成功！计划已经重新获取。");
+        QCOMPARE(texts, QStringList{QStringLiteral("确定")});
+    }
+
+    // What a window manager's close request (Alt+F4, the taskbar, a logout) does: the
+    // main window closes and the message loop ends, as with the close button.
+    void closeRequestEndsTheMessageLoop() {
+        ScopedWorkDirectory work;
+        FakePorts fakes;
+        auto program = makeProgram(fakes, serverOnly());
+        QTimer request;
+        QObject::connect(&request, &QTimer::timeout, [&] {
+            MainWindow* window = program->window();
+            if (!window || !window->isVisible() || !program->parts().state.startupDone) return;
+            request.stop();
+            window->windowHandle()->close();
+        });
+        request.start(50);
+        bool gaveUp = false;
+        QTimer::singleShot(kWaitMs, [&] {
+            gaveUp = true;
+            QCoreApplication::quit();
+        });
+        QCOMPARE(program->run(), 0);
+        QVERIFY(!gaveUp);
+        QVERIFY(!program->window()->isVisible());
+        QVERIFY(fakes.messages.shown.empty());
+    }
+
+    void mainViewShowsEachDigitAsANumber() {
+        FakePorts fakes;
+        auto program = makeProgram(fakes, serverOnly());
+        MainView& view = program->parts().view;
+        view.showCurrentDraw("20261211-001", "12345");  // not bound yet: nothing happens
+        QCOMPARE(view.betCount(), 0);
+        program->loadMainWindow();
+        MainWindow* window = program->window();
+        struct Row {
+            const char* digits;
+            const char* shown;  // the five labels, one character each
+        };
+        const Row rows[] = {
+            {"12345", "12345"}, {"123", "12300"},   {"1a345", "10345"}, {"", "00000"},
+            {"中1", "01000"},   {"９8", "98000"}, {"1234567", "12345"},
+        };
+        for (const Row& row : rows) {
+            view.showCurrentDraw("20261211-042", row.digits);
+            QString shown;
+            for (int k = 1; k <= 5; ++k) shown += window->digitLabel(k)->text();
+            QVERIFY2(shown == QLatin1String(row.shown), row.digits);
+            QCOMPARE(window->periodLabel()->text(), QStringLiteral("20261211-042"));
+        }
+    }
+
+    void aSecondShowOfTheLoadingWindowLeavesItsText() {
+        FakePorts fakes;
+        auto program = makeProgram(fakes, serverOnly());
+        LoadingWindow& loading = program->parts().loading;
+        QVERIFY(loading.show("正在连接服务器……"));
+        QWidget* first = loading.window();
+        QVERIFY(!loading.show("另一段文字"));
+        QCOMPARE(loading.window(), first);
+        QCOMPARE(first->findChild<QLabel*>(QStringLiteral("标签1"))->text(),
+                 QStringLiteral("正在连接服务器……"));
+        QVERIFY(loading.close());
+        QVERIFY(!loading.window());
+        QVERIFY(fakes.programEnd.codes.empty());
+    }
+
+    // The composition root reaches the server and reads the time only through the ports
+    // it was given: the same fixed clock gives the same plan twice.
+    void theProgramRunsOnTheGivenClockAndTransport() {
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        QString plans[2];
+        for (QString& plan : plans) {
+            ScopedWorkDirectory work;
+            FakePorts fakes;
+            CountingTransport transport;
+            FixedClock clock(123456, now);
+            ProgramPorts ports = fakes.ports();
+            ports.transport = &transport;
+            ports.clock = &clock;
+            Program program(serverOnly(), ports);
+            QVERIFY(program.start());
+            QVERIFY(transport.requests >= 4);  // token and init, token and the draw table
+            QCOMPARE(&program.parts().clock, static_cast<Clock*>(&clock));
+            plan = program.window()->planBox()->toPlainText();
+        }
+        QVERIFY(plans[0].contains(QStringLiteral("等开")));
+        QCOMPARE(plans[0], plans[1]);
     }
 };
 

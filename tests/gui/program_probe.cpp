@@ -1,6 +1,6 @@
 // Runs the desktop program's composition root against the endpoints given on the command
-// line: the exit-code test and the start-up measurements use it, since the program itself
-// reads no arguments. Message boxes are answered OK and printed as "message: TEXT".
+// line: the start-up measurement (bench/measure_desktop.py) uses it, since the program
+// itself reads no arguments. Message boxes are answered OK and printed as "message: TEXT".
 //
 //   sscplan_probe PRIMARY FALLBACK [--quit-after-ms N] [--screenshot FILE]
 //
