@@ -16,8 +16,7 @@ const QColor kBorder(118, 118, 118);
 }  // namespace
 
 Balloon::Balloon(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint),
-      hideTimer_(new QTimer(this)) {
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint), hideTimer_(new QTimer(this)) {
     hideTimer_->setSingleShot(true);
     connect(hideTimer_, &QTimer::timeout, this, &QWidget::hide);
 }

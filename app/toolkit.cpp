@@ -34,7 +34,8 @@ void quietWebEngineStartup(QLoggingCategory* category) {
 QtMessageHandler previousMessageHandler = nullptr;
 
 bool expectedWithoutOpenGl(const QString& text) {
-    return text.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")) ||
+    return text.startsWith(
+               QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")) ||
            text.trimmed() == QLatin1String("No suitable graphics backend found");
 }
 

@@ -7,7 +7,8 @@ namespace sscplan {
 
 // The command line the program gives the window toolkit: its own name and, when the
 // process runs as root, what the web engine needs to start without its sandbox (which
-// refuses root), and then without the zygote processes that serve only the sandbox. The program's own command line is never passed on.
+// refuses root), and then without the zygote processes that serve only the sandbox. The program's
+// own command line is never passed on.
 class ToolkitArguments {
   public:
     explicit ToolkitArguments(const char* programName);

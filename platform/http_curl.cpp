@@ -78,8 +78,9 @@ bool isLoopbackHost(const std::string& url) {
     }
     char* host = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
-    const bool loopback = std::any_of(kLoopbackHosts.begin(), kLoopbackHosts.end(),
-                                      [host](const char* name) { return curl_strequal(host, name); });
+    const bool loopback =
+        std::any_of(kLoopbackHosts.begin(), kLoopbackHosts.end(),
+                    [host](const char* name) { return curl_strequal(host, name); });
     curl_free(host);
     return loopback;
 }

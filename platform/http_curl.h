@@ -22,8 +22,8 @@ class CurlGlobal {
 // between requests. Redirects are not followed, only http and https are spoken. The user's
 // proxy variables (http_proxy, https_proxy, NO_PROXY ...) apply as libcurl reads them,
 // except that localhost, 127.0.0.1 and ::1 are always reached directly. A response sent
-// with the deflate coding is returned decoded. Every failure, a time-out and a decoded body larger than `maxBodyBytes`
-// included, gives the empty result.
+// with the deflate coding is returned decoded. Every failure, a time-out and a decoded
+// body larger than `maxBodyBytes` included, gives the empty result.
 class CurlTransport final : public HttpTransport {
   public:
     static constexpr std::size_t kDefaultMaxBodyBytes = 16u * 1024u * 1024u;

@@ -177,8 +177,8 @@ inline std::vector<std::string> newestAnswer(const std::string& periodNo,
     localtime_r(&t, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return {"20261211", periodNo, "2026-12-11 10:00:00", numbers,
-            "777",      "20261211", nextPeriodNo, text};
+    return {"20261211", periodNo,   "2026-12-11 10:00:00", numbers,
+            "777",      "20261211", nextPeriodNo,          text};
 }
 
 }  // namespace sscplan::testing

@@ -127,7 +127,8 @@ class UrlCatcher : public QObject {
 
   public:
     explicit UrlCatcher(const QStringList& schemes) : schemes_(schemes) {
-        for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+        for (const QString& scheme : schemes_)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~UrlCatcher() override {
         for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
@@ -658,8 +659,8 @@ class MainWindowTest : public QObject {
     }
 
     void theOpenerHandsTheEncodedAddressToTheBrowser() {
-        UrlCatcher browser({QStringLiteral("http"), QStringLiteral("https"),
-                            QStringLiteral("file"), QStringLiteral("ftp")});
+        UrlCatcher browser({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                            QStringLiteral("ftp")});
         QtUrlOpener opener;
         opener.open("http://127.0.0.1:9/a%20b?q=%E4%B8%AD");
         opener.open("https://127.0.0.1:9/%E4%B8%AD#%20");
@@ -734,7 +735,7 @@ class MainWindowTest : public QObject {
             const char* shown;  // the five labels, one character each
         };
         const Row rows[] = {
-            {"12345", "12345"}, {"123", "12300"},   {"1a345", "10345"}, {"", "00000"},
+            {"12345", "12345"}, {"123", "12300"}, {"1a345", "10345"},   {"", "00000"},
             {"中1", "01000"},   {"９8", "98000"}, {"1234567", "12345"},
         };
         for (const Row& row : rows) {
