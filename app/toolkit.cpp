@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QTranslator>
 #include <cstring>
+#include <optional>
 
 // The pictures live in a static library: their registration has to be pulled in by name,
 // from the global namespace.
@@ -28,6 +29,10 @@ void quietWebEngineStartup(QLoggingCategory* category) {
         category->setEnabled(QtInfoMsg, false);
     }
 }
+
+const char* const kGlIntegration = "QT_XCB_GL_INTEGRATION";
+// Its value before prepareToolkit; nullopt when it was not set.
+std::optional<QByteArray> savedGlIntegration;
 
 // Without an OpenGL integration (see prepareToolkit) Qt and the web engine each say once
 // that they found none; neither is a fault here, as nothing draws with OpenGL.
@@ -80,14 +85,21 @@ void prepareToolkit() {
     // The web engine still makes an OpenGL context shared by every window when the
     // application starts. Without a GL integration of the X11 platform that context fails
     // at once; with one it would load the GL driver, on machines without a GPU a software
-    // one with its shader compiler (some 35 MB). Set, not read: the user's value is
-    // replaced, as the program never draws with OpenGL.
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // one with its shader compiler (some 35 MB). The platform reads the variable while the
+    // QApplication is made; configureApplication puts back what was there.
+    if (qEnvironmentVariableIsSet(kGlIntegration)) savedGlIntegration = qgetenv(kGlIntegration);
+    qputenv(kGlIntegration, "none");
     previousLogFilter = QLoggingCategory::installFilter(quietWebEngineStartup);
     previousMessageHandler = qInstallMessageHandler(dropExpectedWarnings);
 }
 
 void configureApplication() {
+    // Programs started from here (the browser, the updater) see the environment as it was.
+    if (savedGlIntegration) {
+        qputenv(kGlIntegration, *savedGlIntegration);
+    } else {
+        qunsetenv(kGlIntegration);
+    }
     registerPictures();
     loadChineseQtTexts();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));

@@ -192,12 +192,35 @@ def expect_exit_zero(program, screen=None, closed_box=None):
         fail(f"the program ended with status {program.returncode}, not 0")
 
 
+def children_environments(pid):
+    """The environments the process handed to the programs it started."""
+    environments = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            if parent != pid:
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environments.append(f.read().split(b"\0"))
+        except (OSError, ValueError, IndexError):
+            continue
+    return environments
+
+
 def close_request_ends_the_program(screen, program):
     window = wait_for(lambda: main_window_of(screen, program), WINDOW_WAIT_S, program)
     if window is None:
         fail("the main window was not shown")
     if messages_of(screen, program):
         fail("a message box came up during start-up")
+    # What the program sets for its own start-up does not reach what it starts (the web
+    # engine's processes here; the browser and the updater alike).
+    started = wait_for(lambda: children_environments(program.pid), WINDOW_WAIT_S, program)
+    if not started:
+        fail("the web engine started no process")
+    if any(v.startswith(b"QT_XCB_GL_INTEGRATION=") for env in started for v in env):
+        fail("the program handed its own QT_XCB_GL_INTEGRATION on")
     screen.request_close(window)
     expect_exit_zero(program)
 
