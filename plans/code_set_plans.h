@@ -26,6 +26,7 @@ class PositionCodesPlan final : public PlanBase {
     std::string 取下期预测(std::int32_t seed) override;
     // A position that names no digit never hits.
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return positionElements(position_); }
     void configure(std::int32_t position, std::int32_t codeCount, const std::string& specName);
     std::int32_t position() const { return position_; }
     std::int32_t codeCount() const { return codeCount_; }
@@ -44,6 +45,7 @@ class GroupSixPlan final : public PlanBase {
     std::string 取下期预测(std::int32_t seed) override;
     // An empty window never hits.
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return windowElements(start_, width_); }
     void configure(std::int32_t start, std::int32_t width, const std::string& specName);
     std::int32_t start() const { return start_; }
     std::int32_t width() const { return width_; }
@@ -62,6 +64,7 @@ class GroupThreePlan final : public PlanBase {
     std::string name() const override { return specName_; }
     std::string 取下期预测(std::int32_t seed) override;
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return windowElements(start_, width_); }
     void configure(std::int32_t start, std::int32_t width, const std::string& specName);
     std::int32_t start() const { return start_; }
     std::int32_t width() const { return width_; }
@@ -84,6 +87,7 @@ class StraightSinglePlan final : public PlanBase {
     std::string 取下期预测(std::int32_t seed) override;
     // An empty window never hits.
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return windowElements(start_, width_); }
     // Negative counts and widths count as 0.
     void configure(std::int32_t start, std::int32_t width, std::int32_t betCount,
                    const std::string& specName);
@@ -109,6 +113,7 @@ class StraightCompoundPlan final : public PlanBase {
     std::string name() const override { return specName_; }
     std::string 取下期预测(std::int32_t seed) override;
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return windowElements(start_, width_); }
     // partsText: the per-position digit counts separated by "*" ("5*5"); the width is the
     // number of parts.
     void configure(std::int32_t start, const std::string& partsText, const std::string& specName);

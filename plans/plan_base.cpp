@@ -21,24 +21,39 @@ bool PlanBase::验证预测(const DrawDigits&, const std::string&) const {
     return false;
 }
 
-std::string digitAt(const DrawDigits& digits, std::int32_t position) {
-    const auto size = static_cast<std::int64_t>(digits.size());
+std::vector<std::int32_t> PlanBase::digitsRead() const { return {1, 2, 3, 4, 5}; }
+
+std::int32_t positionElement(std::int32_t position, std::size_t size) {
+    const auto count = static_cast<std::int64_t>(size);
     std::int64_t element = position;
-    if (position == 0) return {};
-    if (position < 0) element = position + size + 1;
-    if (element < 1 || element > size) return {};
-    return digits[static_cast<std::size_t>(element - 1)];
+    if (position == 0) return 0;
+    if (position < 0) element = position + count + 1;
+    if (element < 1 || element > count) return 0;
+    return static_cast<std::int32_t>(element);
+}
+
+std::vector<std::int32_t> windowElements(std::int32_t start, std::int32_t width, std::size_t size) {
+    std::vector<std::int32_t> elements;
+    if (start == 0 || width <= 0) return elements;
+    const std::int64_t first =
+        start > 0 ? std::int64_t{start} : std::int64_t{start} + 6 - width + 1;
+    for (std::int64_t element = first; element < first + width; ++element) {
+        if (element >= 1 && element <= static_cast<std::int64_t>(size)) {
+            elements.push_back(static_cast<std::int32_t>(element));
+        }
+    }
+    return elements;
+}
+
+std::string digitAt(const DrawDigits& digits, std::int32_t position) {
+    const std::int32_t element = positionElement(position, digits.size());
+    return element != 0 ? digits[static_cast<std::size_t>(element - 1)] : std::string();
 }
 
 std::string digitWindow(const DrawDigits& digits, std::int32_t start, std::int32_t width) {
-    if (start == 0 || width <= 0) return {};
-    const std::int64_t first =
-        start > 0 ? std::int64_t{start} : std::int64_t{start} + 6 - width + 1;
     std::string window;
-    for (std::int64_t element = first; element < first + width; ++element) {
-        if (element >= 1 && element <= static_cast<std::int64_t>(digits.size())) {
-            window += digits[static_cast<std::size_t>(element - 1)];
-        }
+    for (const std::int32_t element : windowElements(start, width, digits.size())) {
+        window += digits[static_cast<std::size_t>(element - 1)];
     }
     return window;
 }

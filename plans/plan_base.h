@@ -40,6 +40,9 @@ class PlanBase {
     virtual std::string 取下期预测(std::int32_t seed);
     // True when `prediction` hit the draw `digits`. No side effects.
     virtual bool 验证预测(const DrawDigits& digits, const std::string& prediction) const;
+    // The draw's digits (1 = first) that 验证预测 reads; the others never change its answer.
+    // All five unless a kind knows better.
+    virtual std::vector<std::int32_t> digitsRead() const;
 
     // Where the interface messages go; nullptr shows nothing. Not owned.
     void setMessageBoxes(MessageBoxes* messages) { messages_ = messages; }
@@ -60,6 +63,19 @@ inline constexpr const char* kPredictCalledOnInterface =
 inline constexpr const char* kVerifyCalledOnInterface = "错误！接口类函数 验证预测 被直接调用";
 
 // Routines shared by the kinds.
+
+inline constexpr std::int32_t kDrawDigitCount = 5;
+
+// The element (1 to `size`) that position code `position` names, 0 when none; see digitAt.
+std::int32_t positionElement(std::int32_t position, std::size_t size = kDrawDigitCount);
+// The elements (1 to `size`) that a window reads, in order; see digitWindow.
+std::vector<std::int32_t> windowElements(std::int32_t start, std::int32_t width,
+                                         std::size_t size = kDrawDigitCount);
+// The element a position code names, as a list: empty when it names none.
+inline std::vector<std::int32_t> positionElements(std::int32_t position) {
+    const std::int32_t element = positionElement(position);
+    return element != 0 ? std::vector<std::int32_t>{element} : std::vector<std::int32_t>{};
+}
 
 // Position code p: p > 0 names digit p from the front, p < 0 digit p + 6 (for five digits)
 // from the back, 0 names none. A code that names no element gives the empty text.

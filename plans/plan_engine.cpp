@@ -223,6 +223,7 @@ void PlanEngine::predictNext(PlanEntry& entry, const std::string& period, std::i
 
 // Up to ten candidates, each with the uptime added to the running seed once more; the
 // first whose outcome on the known next draw is the wanted one stays, else the tenth.
+// Without candidate choice the first stays.
 std::string PlanEngine::predictForReplay(PlanEntry& entry, std::int32_t seed,
                                          const DrawDigits& nextDigits) const {
     std::int32_t goal = targetHitPercent_;
@@ -237,7 +238,7 @@ std::string PlanEngine::predictForReplay(PlanEntry& entry, std::int32_t seed,
     for (std::int32_t k = 1; k <= kReplayTries; ++k) {
         s = wrapToInt32(std::int64_t{clock_.uptimeMs()} + s);
         prediction = entry.plan->取下期预测(wrapToInt32(std::int64_t{s} + k));
-        if (entry.plan->验证预测(nextDigits, prediction) == wantHit) break;
+        if (!chooseCandidates_ || entry.plan->验证预测(nextDigits, prediction) == wantHit) break;
     }
     return prediction;
 }

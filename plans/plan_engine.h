@@ -80,6 +80,11 @@ class PlanEngine {
     void initEntry(PlanEntry& entry) const;
     // Most rows an entry keeps; 0 = no limit.
     void setMaxLines(std::int32_t value);
+    // true (from construction): replay tries up to ten candidates for the outcome wanted on
+    // the known next draw. false: replay takes the first candidate as it comes, never
+    // reading the next draw: an honest forward run of the same predictions.
+    void setCandidateChoice(bool choose) { chooseCandidates_ = choose; }
+    bool candidateChoice() const { return chooseCandidates_; }
 
     // The five digits of `numbers` as one-character texts; false, `out` untouched, unless
     // `numbers` is exactly five characters.
@@ -150,6 +155,7 @@ class PlanEngine {
     std::int32_t maxLines_ = 0;
     std::int32_t targetHitPercent_ = 80;
     std::int32_t resetOnMisses_ = 1;
+    bool chooseCandidates_ = true;
 };
 
 }  // namespace sscplan

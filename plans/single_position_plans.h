@@ -40,6 +40,7 @@ class PositionOddEvenPlan final : public PlanBase {
     std::string name() const override { return specName_; }
     std::string 取下期预测(std::int32_t seed) override;
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return positionElements(position_); }
     void configure(std::int32_t position, const std::string& specName);
     std::int32_t position() const { return position_; }
 
@@ -55,6 +56,7 @@ class PositionBigSmallPlan final : public PlanBase {
     std::string name() const override { return specName_; }
     std::string 取下期预测(std::int32_t seed) override;
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
+    std::vector<std::int32_t> digitsRead() const override { return positionElements(position_); }
     void configure(std::int32_t position, const std::string& specName);
     std::int32_t position() const { return position_; }
 

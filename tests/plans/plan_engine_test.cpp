@@ -353,6 +353,27 @@ TEST_F(PlanEngineTest, ReplayChoosesAmongTenSeeds) {
     }
 }
 
+TEST_F(PlanEngineTest, WithoutCandidateChoiceReplayKeepsTheFirstAndNeverReadsTheNextDraw) {
+    EXPECT_TRUE(engine.candidateChoice());
+    engine.setCandidateChoice(false);
+    for (const std::int32_t target : {100, -1}) {
+        SCOPED_TRACE(target);
+        auto replayScript = std::make_shared<PlanScript>();
+        replayScript->hittingCalls = {3};
+        PlanEntry e;
+        e.plan = std::make_unique<ScriptedPlan>(replayScript, "abc");
+        engine.initEntry(e);
+        engine.setTargetHitPercent(target);
+
+        engine.predictNext(e, "051", 500, DrawDigits{"1", "2", "3", "4", "5"});
+
+        EXPECT_EQ(replayScript->seeds, std::vector<std::int32_t>{500 + 1000 + 1})
+            << "the first candidate, seeded as the first try";
+        EXPECT_TRUE(replayScript->verifiedDigits.empty());
+        EXPECT_EQ(e.lines.back().prediction, "try1");
+    }
+}
+
 TEST_F(PlanEngineTest, ReplaySeedsWrapAndLivePredictionsDrawNothing) {
     PlanEntry e;
     e.plan = std::make_unique<ScriptedPlan>(script, "abc");

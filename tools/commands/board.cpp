@@ -1,100 +1,27 @@
 #include <memory>
 #include <string>
 
-#include "common/edition.h"
-#include "draws/draws_file.h"
 #include "tools/command.h"
 #include "tools/commands/board_run.h"
+#include "tools/commands/draws_request.h"
 #include "tools/commands/options.h"
-#include "tools/commands/server_draws.h"
 
 namespace sscplan::cli {
 namespace {
 
 constexpr std::string_view kName = "board";
 
-// The options as given, not yet checked against the draws.
-struct BoardRequest {
-    std::string drawsPath;   // one of the two sources: a draws file
-    std::string serverUrl;   // or the server's initialisation address
-    BoardSettings settings;
-    std::optional<std::uint32_t> uptimeMs;  // nullopt: the system's uptime
-};
-
-// Fills `request`; the error text when the arguments are bad, else empty.
-std::string readRequest(Arguments args, BoardRequest& request) {
-    const ParsedOptions parsed =
-        parseOptions(args, {"--draws", "--server", "--spec", "--periods", "--bets", "--uptime-ms"});
-    if (!parsed.error.empty()) return parsed.error;
-    if (!parsed.positional.empty()) return "unexpected argument '" + parsed.positional[0] + "'";
-
-    const auto value = [&parsed](std::string_view name) -> const std::string* {
-        const auto found = parsed.values.find(name);
-        return found != parsed.values.end() ? &found->second : nullptr;
-    };
-    const std::string* draws = value("--draws");
-    const std::string* server = value("--server");
-    if ((draws == nullptr) == (server == nullptr)) {
-        return "give one of --draws FILE and --server URL";
-    }
-    if (draws != nullptr) request.drawsPath = *draws;
-    if (server != nullptr) request.serverUrl = *server;
-
-    request.settings.planSpec = thisEdition().planSpec;
-    if (const std::string* spec = value("--spec")) request.settings.planSpec = *spec;
-    if (const std::string* text = value("--periods")) {
-        const auto periods = parseInt32(*text);
-        if (!periods || *periods < kFewestFormulaPeriods || *periods > kMostFormulaPeriods) {
-            return "--periods '" + *text + "' is not 1, 2 or 3";
-        }
-        request.settings.periods = *periods;
-    }
-    if (const std::string* text = value("--bets")) {
-        request.settings.bets = parseInt32(*text);
-        if (!request.settings.bets) {
-            return "--bets '" + *text + "' is not a 32-bit signed decimal integer";
-        }
-    }
-    if (const std::string* text = value("--uptime-ms")) {
-        request.uptimeMs = parseUint32(*text);
-        if (!request.uptimeMs) return "--uptime-ms '" + *text + "' is not 0 to 4294967295";
-    }
-    return {};
-}
-
 int runBoardCommand(Arguments args, std::ostream& out, std::ostream& err) {
-    BoardRequest request;
-    if (const std::string error = readRequest(args, request); !error.empty()) {
+    DrawsRequest request;
+    if (const std::string error = readDrawsRequest(args, request); !error.empty()) {
         return usageError(err, kName, error);
     }
-    DrawHistory draws;
-    std::string source = request.drawsPath;
-    if (!request.serverUrl.empty()) {
-        ServerDraws fetched =
-            fetchServerDraws(request.serverUrl, static_cast<std::int32_t>(kBoardDraws), kDefaultAppId);
-        if (!fetched.ok) {
-            err << "sscplan " << kName << ": " << fetched.error << "\n";
-            return kFailed;
-        }
-        draws = std::move(fetched.draws);
-        source = request.serverUrl;
-    } else {
-        DrawsFileResult file = readDrawsFile(request.drawsPath);
-        if (!file.ok) {
-            err << "sscplan " << kName << ": " << file.error << "\n";
-            return kBadUsage;
-        }
-        draws = std::move(file.draws);
-    }
-    std::unique_ptr<Clock> clock;
-    if (request.uptimeMs) {
-        clock = std::make_unique<FixedClock>(*request.uptimeMs);
-    } else {
-        clock = std::make_unique<SystemClock>();
-    }
-    const BoardOutcome outcome = runBoard(draws, request.settings, *clock);
+    const LoadedDraws loaded = loadRequestedDraws(request, kBoardDraws, kName, err);
+    if (loaded.status != kOk) return loaded.status;
+    const std::unique_ptr<Clock> clock = requestedClock(request);
+    const BoardOutcome outcome = runBoard(loaded.draws, request.settings, *clock);
     if (!outcome.ok) {
-        err << "sscplan " << kName << ": " << source << ": " << outcome.error << "\n";
+        err << "sscplan " << kName << ": " << loaded.source << ": " << outcome.error << "\n";
         return kBadUsage;
     }
     for (const std::string& warning : outcome.warnings) {
@@ -144,8 +71,9 @@ const std::string kHelp =
     "stderr).\n";
 
 const CommandRegistration kRegistration(
-    {kName, "board (--draws FILE | --server URL) [--spec SPEC] [--periods N] [--bets N] [--uptime-ms N]", kHelp,
-     runBoardCommand});
+    {kName,
+     "board (--draws FILE | --server URL) [--spec SPEC] [--periods N] [--bets N] [--uptime-ms N]",
+     kHelp, runBoardCommand});
 
 }  // namespace
 }  // namespace sscplan::cli

@@ -2,41 +2,24 @@
 
 #include <algorithm>
 
-#include "common/edition.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "plans/plan_board.h"
-#include "plans/plan_engine.h"
-#include "plans/plan_prototypes.h"
 #include "plans/plan_spec.h"
-#include "platform/ports.h"
 #include "tools/commands/options.h"
 
 namespace sscplan::cli {
 namespace {
 
-// A plan box without a window: keeps the last text it was given.
-class TextPlanBox final : public PlanBox {
-  public:
-    void setText(const std::string& text) override { text_ = text; }
-    void placeCaretAtEnd() override {}
-    const std::string& text() const { return text_; }
-
-  private:
-    std::string text_;
-};
-
-// Why the draws cannot be shown, or the empty text.
-std::string drawsFault(const DrawHistory& draws) {
-    if (draws.empty()) return "no draws given";
-    const std::size_t used = std::min(draws.size(), kBoardDraws);
-    for (std::size_t i = 0; i < used; ++i) {
-        if (!isFiveDigits(draws[i].numbers)) {
-            return "draw " + displayPeriod(draws[i]) + ": numbers '" + draws[i].numbers +
-                   "' are not five digits 0-9";
-        }
+// The edition with the given plan text and the bet range it names.
+EditionInfo editionFor(const BoardSettings& settings, std::vector<std::string>& warnings) {
+    EditionInfo edition = thisEdition();
+    edition.planSpec = settings.planSpec;
+    if (!deriveBetRange(edition)) warnings.emplace_back(kBetRangeSearchFailed);
+    if (settings.bets && edition.planName.empty()) {
+        warnings.push_back("the bet count is ignored: '" + settings.planSpec +
+                           "' names no bet-count range");
     }
-    return {};
+    return edition;
 }
 
 // The bet-count bar's position for a wanted count: held within the range; with a range
@@ -47,46 +30,49 @@ std::int32_t heldInRange(std::int32_t bets, const EditionInfo& edition) {
 
 }  // namespace
 
+std::string startUpFault(const DrawHistory& draws, std::size_t used,
+                         const BoardSettings& settings) {
+    if (settings.periods < kFewestFormulaPeriods || settings.periods > kMostFormulaPeriods) {
+        return "formula periods " + std::to_string(settings.periods) + " outside 1 to 3";
+    }
+    if (draws.empty()) return "no draws given";
+    for (std::size_t i = 0; i < std::min(draws.size(), used); ++i) {
+        if (!isFiveDigits(draws[i].numbers)) {
+            return "draw " + displayPeriod(draws[i]) + ": numbers '" + draws[i].numbers +
+                   "' are not five digits 0-9";
+        }
+    }
+    return {};
+}
+
+StartedPlans::StartedPlans(const DrawHistory& draws, const BoardSettings& settings,
+                           const Clock& clock)
+    : edition_(editionFor(settings, warnings_)),
+      engine_(clock, prototypes_),
+      board_(engine_, draws, clock, events_, edition_.planName,
+             [periods = settings.periods] { return periods; }) {
+    seedRandom(1);
+    loadPlanSpecs(engine_, edition_.planSpec);
+    engine_.setMaxLines(0);
+    engine_.setTargetHitPercent(80);
+    engine_.setResetOnMisses(0);
+    board_.attach(box_, edition_.planSpec);
+    board_.regenerate(settings.periods);
+    if (!edition_.planName.empty()) {
+        const std::int32_t wanted =
+            settings.bets.value_or(textToInt(defaultBetCountText(edition_)));
+        board_.applyBetCount(heldInRange(wanted, edition_));
+    }
+}
+
 BoardOutcome runBoard(const DrawHistory& draws, const BoardSettings& settings, const Clock& clock) {
     BoardOutcome outcome;
-    if (settings.periods < kFewestFormulaPeriods || settings.periods > kMostFormulaPeriods) {
-        outcome.error = "formula periods " + std::to_string(settings.periods) + " outside 1 to 3";
-        return outcome;
-    }
-    outcome.error = drawsFault(draws);
+    outcome.error = startUpFault(draws, kBoardDraws, settings);
     if (!outcome.error.empty()) return outcome;
-
-    EditionInfo edition = thisEdition();
-    edition.planSpec = settings.planSpec;
-    if (!deriveBetRange(edition)) outcome.warnings.emplace_back(kBetRangeSearchFailed);
-    const bool hasBetCount = !edition.planName.empty();
-    if (settings.bets && !hasBetCount) {
-        outcome.warnings.push_back("the bet count is ignored: '" + settings.planSpec +
-                                   "' names no bet-count range");
-    }
-
-    seedRandom(1);
-    PlanPrototypes prototypes;
-    PlanEngine engine(clock, prototypes);
-    NoEventPump events;
-    const std::int32_t formulaPeriods = settings.periods;
-    PlanBoard board(engine, draws, clock, events, edition.planName,
-                    [formulaPeriods] { return formulaPeriods; });
-    TextPlanBox box;
-
-    loadPlanSpecs(engine, edition.planSpec);
-    engine.setMaxLines(0);
-    engine.setTargetHitPercent(80);
-    engine.setResetOnMisses(0);
-    board.attach(box, edition.planSpec);
-    board.regenerate(formulaPeriods);
-    if (hasBetCount) {
-        const std::int32_t wanted = settings.bets.value_or(textToInt(defaultBetCountText(edition)));
-        board.applyBetCount(heldInRange(wanted, edition));
-    }
-
+    const StartedPlans plans(draws, settings, clock);
     outcome.ok = true;
-    outcome.planBoxText = box.text();
+    outcome.planBoxText = plans.planBoxText();
+    outcome.warnings = plans.warnings();
     return outcome;
 }
 

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/edition.h"
 #include "draws/draw_record.h"
+#include "plans/plan_board.h"
+#include "plans/plan_engine.h"
+#include "plans/plan_prototypes.h"
 #include "platform/clock.h"
+#include "platform/ports.h"
 
 namespace sscplan::cli {
 
@@ -30,13 +35,50 @@ struct BoardOutcome {
     std::string error;                  // when not ok: why nothing was computed
 };
 
-// Runs the desktop's start-up of the plans over `draws` (newest first): registers the
-// plans of settings.planSpec, sets the engine's start-up parameters, regenerates with
-// settings.periods and, when the plan text names a bet-count range, re-registers the
-// shown plan with the bet count held within that range. The generator is reset to the
-// state of a new process first, so equal inputs and a clock that stands still give equal
-// text. Refuses periods outside 1 to 3, an empty history and draws (among the 50 newest)
+// Why the desktop's start-up cannot run over `draws` (newest first) with `settings`, or
+// the empty text: periods outside 1 to 3, no draws, or a draw among the `used` newest
 // whose numbers are not five digits 0-9.
+std::string startUpFault(const DrawHistory& draws, std::size_t used, const BoardSettings& settings);
+
+// A plan box without a window: keeps the last text it was given.
+class TextPlanBox final : public PlanBox {
+  public:
+    void setText(const std::string& text) override { text_ = text; }
+    void placeCaretAtEnd() override {}
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+// The desktop's plans right after start-up over `draws` (newest first): the plans of
+// settings.planSpec registered with the engine's start-up parameters, regenerated with
+// settings.periods and, when the plan text names a bet-count range, the shown plan
+// registered again with the bet count held within that range (and so with the hit target
+// the desktop uses). The generator is reset to the state of a new process first, so equal
+// inputs and a clock that stands still give equal text. startUpFault must be empty.
+class StartedPlans {
+  public:
+    StartedPlans(const DrawHistory& draws, const BoardSettings& settings, const Clock& clock);
+    StartedPlans(const StartedPlans&) = delete;
+    StartedPlans& operator=(const StartedPlans&) = delete;
+
+    PlanEngine& engine() { return engine_; }
+    const std::string& planBoxText() const { return box_.text(); }
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
+  private:
+    std::vector<std::string> warnings_;
+    EditionInfo edition_;
+    PlanPrototypes prototypes_;
+    PlanEngine engine_;
+    NoEventPump events_;
+    PlanBoard board_;
+    TextPlanBox box_;
+};
+
+// The plan box text after start-up: startUpFault over the 50 newest draws, then
+// StartedPlans.
 BoardOutcome runBoard(const DrawHistory& draws, const BoardSettings& settings, const Clock& clock);
 
 }  // namespace sscplan::cli
