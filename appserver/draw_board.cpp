@@ -1,5 +1,7 @@
 #include "appserver/draw_board.h"
 
+#include "appserver/panel_feed.h"
+
 namespace sscplan::appserver {
 
 std::string tableRow(const DrawRecord& draw) {
@@ -12,7 +14,12 @@ std::string DrawSnapshot::tableRows(std::size_t count) const {
     return tableText.substr(0, rowEnds[std::min(count, rowEnds.size()) - 1]);
 }
 
-DrawBoard::DrawBoard() : current_(std::make_shared<DrawSnapshot>()) {}
+DrawBoard::DrawBoard(bool simulated) : simulated_(simulated) {
+    auto empty = std::make_shared<DrawSnapshot>();
+    empty->panelData = panelData({}, std::nullopt);
+    empty->simulated = simulated_;
+    current_ = std::move(empty);
+}
 
 std::shared_ptr<const DrawSnapshot> DrawBoard::current() const {
     std::lock_guard lock(mutex_);
@@ -35,6 +42,8 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
                                next->date + sep + next->periodNo + sep + next->drawTime;
         snapshot->latestPeriod = displayPeriod(latest);
     }
+    snapshot->panelData = panelData(recent, next);
+    snapshot->simulated = simulated_;
     snapshot->recent = std::move(recent);
     std::lock_guard lock(mutex_);
     current_ = std::move(snapshot);

@@ -21,6 +21,8 @@ struct DrawSnapshot {
     std::vector<std::size_t> rowEnds;  // tableText.substr(0, rowEnds[i]) = the first i+1 rows
     std::string newestText;            // latest draw's five fields + next's three, "| |"
     std::string latestPeriod;          // e.g. "20261211-023"; empty without draws
+    std::string panelData;             // the web panel's data document (panelData)
+    bool simulated = false;            // the draws are simulated, not official results
 
     // The first `count` rows of the table, separated by CR LF.
     std::string tableRows(std::size_t count) const;
@@ -33,12 +35,14 @@ class DrawBoard {
   public:
     static constexpr std::size_t kSnapshotDraws = 1000;
 
-    DrawBoard();
+    // `simulated`: the draws published are simulated ones.
+    explicit DrawBoard(bool simulated = false);
     std::shared_ptr<const DrawSnapshot> current() const;
     // `next`: the announced next draw (date, periodNo, drawTime); none without draws.
     void publish(DrawHistory recent, std::optional<DrawRecord> next);
 
   private:
+    const bool simulated_;
     mutable std::mutex mutex_;
     std::shared_ptr<const DrawSnapshot> current_;
 };

@@ -8,6 +8,7 @@
 
 #include "appserver/log_line.h"
 #include "appserver/pages.h"
+#include "appserver/panel_feed.h"
 #include "appserver/schedule.h"
 
 namespace sscplan::appserver {
@@ -233,9 +234,17 @@ void HttpFront::route(httplib::Server& server, const std::string& boundBase, boo
     server.Get(kPanelPath, [this, baseOf](const Request& req, Response& res) {
         const auto start = Clock::now();
         const auto snapshot = board_.current();
-        res.set_content(panelPage(snapshot->recent, baseOf(req) + kHistoryPath),
+        res.set_content(panelPage(snapshot->recent, baseOf(req) + kHistoryPath,
+                                  PanelLive{snapshot->panelData, snapshot->simulated}),
                         "text/html; charset=utf-8");
         logRequest(req, "panel", "200", start);
+    });
+
+    server.Get(kPanelDataPath, [this](const Request& req, Response& res) {
+        const auto start = Clock::now();
+        res.set_content(board_.current()->panelData, kPanelDataType);
+        res.set_header("Cache-Control", "no-cache");
+        logRequest(req, "panel-data", "200", start);
     });
 
     server.Get(R"(/|/history)", [this, baseOf](const Request& req, Response& res) {

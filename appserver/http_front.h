@@ -22,6 +22,7 @@ class ThreadPool;
 //   POST /, /appinit.php, /draw       cloud functions (form body "DATA=...")
 //   GET  /newphase                    the latest period identifier, e.g. 20261211-023
 //   GET  /panel                       the desktop's web panel
+//   GET  /panel/data                  the panel's data document, for its script
 //   GET  /, /history[?date=YYYYMMDD]  the draw history
 //   GET  /update/NAME, NAME.sig       the offered update and its signature
 

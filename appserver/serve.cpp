@@ -94,7 +94,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     SystemClock clock;
     CallTokens callTokens(store->secret());
     const SessionTokens sessions(store->secret());
-    DrawBoard board;
+    DrawBoard board(mode != StoreMode::kRecorded);
     DrawKeeper keeper(*store, board, KeeperConfig{mode, options.everySeconds});
     if (!keeper.start(error)) {
         err << "ssc-server: " << options.db << ": " << error << "\n";

@@ -259,6 +259,35 @@ TEST_F(ServerEndToEnd, ASimulatedDrawOnceServedSurvivesKillMinusNine) {
               std::string::npos);
 }
 
+TEST_F(ServerEndToEnd, PanelDataFollowsANewDrawAndThePageSaysTheDrawsAreSimulated) {
+    auto server =
+        startServer({"--listen", "127.0.0.1:0", "--db", db(), "--simulate-every", "1"}, 1);
+    ASSERT_TRUE(server);
+    RawClient raw(server->port(0));
+    const auto first = raw.get("/panel/data");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    const auto before = nlohmann::json::parse(first->body);
+    const std::string announced = before["next"]["period"];
+    nlohmann::json after;
+    ASSERT_TRUE(eventually([&] {
+        auto res = raw.get("/panel/data");
+        if (!res) return false;
+        after = nlohmann::json::parse(res->body);
+        return after["latest"] != before["latest"];
+    })) << "no new draw within the bounded wait";
+    // One draw a second: the one announced came, perhaps followed by another already.
+    EXPECT_GE(after["latest"].get<std::string>(), announced);
+    EXPECT_EQ(after["draws"][0][0], after["latest"]);
+    bool moved = false;
+    for (const auto& row : after["draws"]) moved = moved || row[0] == before["latest"];
+    EXPECT_TRUE(moved) << "the earlier latest draw moved down the table: " << after["draws"];
+    const auto panel = raw.get("/panel");
+    ASSERT_TRUE(panel);
+    EXPECT_NE(panel->body.find("本站开奖数据为模拟数据"), std::string::npos);
+    EXPECT_NE(panel->body.find("id=\"panel-data\""), std::string::npos);
+}
+
 TEST_F(ServerEndToEnd, RefusesBadRequestsAndGoesOnAnswering) {
     auto server = startServer(with(kTwoListeners, {"--db", db(), "--simulate-every", "3600"}));
     ASSERT_TRUE(server);

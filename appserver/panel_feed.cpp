@@ -1,0 +1,109 @@
+#include "appserver/panel_feed.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "appserver/pages.h"
+#include "appserver/schedule.h"
+
+namespace sscplan::appserver {
+
+using Json = nlohmann::ordered_json;
+
+std::string panelData(const DrawHistory& recent, const std::optional<DrawRecord>& next) {
+    Json doc;
+    doc["latest"] = recent.empty() ? std::string() : displayPeriod(recent.front());
+    doc["next"] = nullptr;
+    if (next && !recent.empty()) {
+        Json announced;
+        announced["period"] = displayPeriod(*next);
+        announced["time"] = next->drawTime;
+        announced["unix"] = nullptr;
+        if (const auto local = parseDateTimeText(next->drawTime))
+            announced["unix"] = toUnix(*local);
+        doc["next"] = std::move(announced);
+    }
+    doc["draws"] = Json::array();
+    for (std::size_t i = 0; i < std::min(kPanelDraws, recent.size()); ++i) {
+        doc["draws"].push_back(Json::array({displayPeriod(recent[i]), recent[i].numbers}));
+    }
+    doc["counted"] = std::min(kChartDraws, recent.size());
+    const DigitCounts counts = digitCounts(recent);
+    doc["cells"] = Json::array();
+    for (const auto& row : counts) {
+        Json cells = Json::array();
+        for (const int count : row) {
+            const CellShade shade = cellShade(count, counts);
+            cells.push_back(Json::array({count, shade.fill, shade.textFill}));
+        }
+        doc["cells"].push_back(std::move(cells));
+    }
+    // Numbers from a store edited by hand may hold any bytes; replace what is not UTF-8.
+    return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string panelScript() {
+    return R"JS((function (feed) {
+  var own = document.getElementById("panel-data");
+  if (!own || !window.fetch || !window.JSON) return;
+  var state = JSON.parse(own.textContent);
+  var asked = 0;
+  var SOON = 5000, LATER = 60000, PATIENT = 24;
+
+  function show(doc) {
+    var table = document.getElementById("draws");
+    while (table.rows.length > 1) table.deleteRow(1);
+    doc.draws.forEach(function (draw) {
+      var row = table.insertRow(-1);
+      row.insertCell(-1).textContent = draw[0];
+      var numbers = row.insertCell(-1);
+      numbers.className = "n";
+      numbers.textContent = draw[1];
+    });
+    document.getElementById("chart-title").textContent = "近" + doc.counted + "期号码分布";
+    var chart = document.getElementById("chart");
+    var rects = chart.getElementsByTagName("rect");
+    var labels = chart.querySelectorAll("text.c");
+    for (var i = 0; i < rects.length && i < 50; i++) {
+      var cell = doc.cells[Math.floor(i / 10)][i % 10];
+      rects[i].setAttribute("fill", cell[1]);
+      var title = rects[i].firstChild;
+      title.textContent = title.textContent.replace(/：\d+次$/, "：" + cell[0] + "次");
+      labels[i].setAttribute("fill", cell[2]);
+      labels[i].textContent = cell[0];
+    }
+    var none = document.getElementById("none");
+    if (none && doc.draws.length) none.hidden = true;
+    table.hidden = !doc.draws.length;
+    document.getElementById("distribution").hidden = !doc.draws.length;
+  }
+
+  function wait() {
+    var due = state.next && state.next.unix;
+    if (!due) return LATER;
+    var left = due * 1000 - Date.now();
+    if (left > 0) return left + 1000;
+    return asked < PATIENT ? SOON : LATER;
+  }
+
+  function ask() {
+    asked++;
+    fetch(feed, { cache: "no-store" })
+      .then(function (reply) { return reply.ok ? reply.json() : null; })
+      .then(function (doc) {
+        if (doc && doc.latest && doc.latest !== state.latest) {
+          state = doc;
+          asked = 0;
+          show(doc);
+        }
+      })
+      .catch(function () {})
+      .then(function () { setTimeout(ask, wait()); });
+  }
+
+  setTimeout(ask, wait());
+})()JS" + std::string("(\"") +
+           kPanelDataPath + "\");";
+}
+
+}  // namespace sscplan::appserver
