@@ -27,20 +27,12 @@ void printRecord(std::ostream& out, const std::string& plan, std::string_view re
 }
 
 int runAuditCommand(Arguments args, std::ostream& out, std::ostream& err) {
-    DrawsRequest request;
-    if (const std::string error = readDrawsRequest(args, request); !error.empty()) {
-        return usageError(err, kName, error);
-    }
-    const LoadedDraws loaded = loadRequestedDraws(request, kServerDraws, kName, err);
-    if (loaded.status != kOk) return loaded.status;
-    const std::unique_ptr<Clock> clock = requestedClock(request);
-    const AuditOutcome outcome = runAudit(loaded.draws, request.settings, *clock);
-    if (!outcome.ok) {
-        err << "sscplan " << kName << ": " << loaded.source << ": " << outcome.error << "\n";
+    int status = kOk;
+    const std::optional<RequestedRun> run = prepareRun(args, kName, kServerDraws, err, status);
+    if (!run) return status;
+    const AuditOutcome outcome = runAudit(run->draws, run->settings, *run->clock);
+    if (!reportOutcome(err, kName, *run, outcome.ok, outcome.error, outcome.warnings)) {
         return kBadUsage;
-    }
-    for (const std::string& warning : outcome.warnings) {
-        err << "sscplan " << kName << ": warning: " << warning << "\n";
     }
     out << "plan\trecord\trows\thits\tmisses\trate\n";
     for (const PlanAudit& plan : outcome.plans) {

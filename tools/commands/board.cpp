@@ -12,20 +12,12 @@ namespace {
 constexpr std::string_view kName = "board";
 
 int runBoardCommand(Arguments args, std::ostream& out, std::ostream& err) {
-    DrawsRequest request;
-    if (const std::string error = readDrawsRequest(args, request); !error.empty()) {
-        return usageError(err, kName, error);
-    }
-    const LoadedDraws loaded = loadRequestedDraws(request, kBoardDraws, kName, err);
-    if (loaded.status != kOk) return loaded.status;
-    const std::unique_ptr<Clock> clock = requestedClock(request);
-    const BoardOutcome outcome = runBoard(loaded.draws, request.settings, *clock);
-    if (!outcome.ok) {
-        err << "sscplan " << kName << ": " << loaded.source << ": " << outcome.error << "\n";
+    int status = kOk;
+    const std::optional<RequestedRun> run = prepareRun(args, kName, kBoardDraws, err, status);
+    if (!run) return status;
+    const BoardOutcome outcome = runBoard(run->draws, run->settings, *run->clock);
+    if (!reportOutcome(err, kName, *run, outcome.ok, outcome.error, outcome.warnings)) {
         return kBadUsage;
-    }
-    for (const std::string& warning : outcome.warnings) {
-        err << "sscplan " << kName << ": warning: " << warning << "\n";
     }
     out << outcome.planBoxText;
     return kOk;

@@ -47,35 +47,52 @@ std::string readDrawsRequest(Arguments args, DrawsRequest& request) {
     return {};
 }
 
-LoadedDraws loadRequestedDraws(const DrawsRequest& request, std::size_t serverCount,
-                               std::string_view command, std::ostream& err) {
-    LoadedDraws loaded;
+std::optional<RequestedRun> prepareRun(Arguments args, std::string_view command,
+                                       std::size_t serverCount, std::ostream& err, int& status) {
+    DrawsRequest request;
+    if (const std::string error = readDrawsRequest(args, request); !error.empty()) {
+        status = usageError(err, command, error);
+        return std::nullopt;
+    }
+    RequestedRun run;
+    std::string error;
     if (!request.serverUrl.empty()) {
-        loaded.source = request.serverUrl;
+        run.source = request.serverUrl;
         ServerDraws fetched = fetchServerDraws(
             request.serverUrl, static_cast<std::int32_t>(serverCount), kDefaultAppId);
-        if (!fetched.ok) {
-            err << "sscplan " << command << ": " << fetched.error << "\n";
-            loaded.status = kFailed;
-            return loaded;
-        }
-        loaded.draws = std::move(fetched.draws);
-        return loaded;
+        status = fetched.ok ? kOk : kFailed;
+        error = fetched.error;
+        run.draws = std::move(fetched.draws);
+    } else {
+        run.source = request.drawsPath;
+        DrawsFileResult file = readDrawsFile(request.drawsPath);
+        status = file.ok ? kOk : kBadUsage;
+        error = file.error;
+        run.draws = std::move(file.draws);
     }
-    loaded.source = request.drawsPath;
-    DrawsFileResult file = readDrawsFile(request.drawsPath);
-    if (!file.ok) {
-        err << "sscplan " << command << ": " << file.error << "\n";
-        loaded.status = kBadUsage;
-        return loaded;
+    if (status != kOk) {
+        err << "sscplan " << command << ": " << error << "\n";
+        return std::nullopt;
     }
-    loaded.draws = std::move(file.draws);
-    return loaded;
+    run.settings = request.settings;
+    if (request.uptimeMs) {
+        run.clock = std::make_unique<FixedClock>(*request.uptimeMs);
+    } else {
+        run.clock = std::make_unique<SystemClock>();
+    }
+    return run;
 }
 
-std::unique_ptr<Clock> requestedClock(const DrawsRequest& request) {
-    if (request.uptimeMs) return std::make_unique<FixedClock>(*request.uptimeMs);
-    return std::make_unique<SystemClock>();
+bool reportOutcome(std::ostream& err, std::string_view command, const RequestedRun& run, bool ok,
+                   const std::string& error, const std::vector<std::string>& warnings) {
+    if (!ok) {
+        err << "sscplan " << command << ": " << run.source << ": " << error << "\n";
+        return false;
+    }
+    for (const std::string& warning : warnings) {
+        err << "sscplan " << command << ": warning: " << warning << "\n";
+    }
+    return true;
 }
 
 }  // namespace sscplan::cli

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "draws/draw_record.h"
 #include "platform/clock.h"
@@ -18,6 +19,7 @@
 
 namespace sscplan::cli {
 
+// The options as given, not yet checked against the draws.
 struct DrawsRequest {
     std::string drawsPath;  // one of the two sources: a draws file
     std::string serverUrl;  // or the server's initialisation address
@@ -28,19 +30,23 @@ struct DrawsRequest {
 // Fills `request`; the error text when the arguments are bad, else empty.
 std::string readDrawsRequest(Arguments args, DrawsRequest& request);
 
-struct LoadedDraws {
-    int status = kOk;    // kOk, or the exit status after the message on `err`
-    DrawHistory draws;   // newest first
-    std::string source;  // the file or the server address, for messages
+// The draws and the clock that a command runs the plans over.
+struct RequestedRun {
+    BoardSettings settings;
+    DrawHistory draws;             // newest first
+    std::string source;            // the file or the server address, for messages
+    std::unique_ptr<Clock> clock;  // the fixed clock of --uptime-ms, or the system's
 };
 
-// The draws of the request: the file, or the `serverCount` most recent from the server.
-// A failure is written to `err` as "sscplan COMMAND: ..." (exit status 1 for the server,
-// 2 for the file).
-LoadedDraws loadRequestedDraws(const DrawsRequest& request, std::size_t serverCount,
-                               std::string_view command, std::ostream& err);
+// Reads the arguments and loads the draws: from the file, or the `serverCount` most recent
+// from the server. On failure the message is on `err` ("sscplan COMMAND: ...") and
+// `status` is the exit status: 2 for bad arguments or a bad file, 1 for the server.
+std::optional<RequestedRun> prepareRun(Arguments args, std::string_view command,
+                                       std::size_t serverCount, std::ostream& err, int& status);
 
-// The fixed clock of --uptime-ms, or the system's clock.
-std::unique_ptr<Clock> requestedClock(const DrawsRequest& request);
+// Writes the outcome of a run to `err`: the error when it failed, else its warnings.
+// True when it succeeded.
+bool reportOutcome(std::ostream& err, std::string_view command, const RequestedRun& run, bool ok,
+                   const std::string& error, const std::vector<std::string>& warnings);
 
 }  // namespace sscplan::cli
