@@ -102,7 +102,7 @@ std::string panelScript() {
   }
 
   setTimeout(ask, wait());
-})()JS" + std::string("(\"") +
+})()JS" + std::string("\"") +
            kPanelDataPath + "\");";
 }
 
