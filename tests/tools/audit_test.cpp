@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "draws/draws_file.h"
 #include "platform/clock.h"
+#include "tests/fakes/fake_app_server.h"
 #include "tests/tools/cli_run.h"
 #include "tools/commands/audit_run.h"
 
@@ -111,7 +112,22 @@ TEST(AuditCommand, RefusesDrawsTooFewForOneSettledRow) {
     EXPECT_EQ(run.status, kBadUsage);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "sscplan audit: " + file.path() +
-                           ": 1 draws are too few: no row of 后三单式1注 is settled\n");
+                           ": too few draws (1) for a settled row of 后三单式1注\n");
+}
+
+TEST(AuditCommand, TakesUpToAThousandDrawsFromTheServer) {
+    sscplan::testing::FakeAppServer server;
+    const CliRun fromServer =
+        runSscplan({"audit", "--server", server.initUrl(), "--uptime-ms", "1234"});
+    ASSERT_EQ(fromServer.status, kOk) << fromServer.err;
+    ASSERT_FALSE(server.calls().empty());
+    EXPECT_EQ(server.calls().back().params.at(1), "1000");
+
+    const CliRun fetched = runSscplan({"fetch", server.initUrl(), "--count", "1000"});
+    ASSERT_EQ(fetched.status, kOk) << fetched.err;
+    const TempFile file("audit_from_server.txt", fetched.out);
+    const CliRun fromFile = runSscplan({"audit", "--draws", file.path(), "--uptime-ms", "1234"});
+    EXPECT_EQ(fromServer.out, fromFile.out);
 }
 
 TEST(AuditReplay, UnchosenNeverLooksAtTheDrawToComeAndShownDoes) {

@@ -88,8 +88,8 @@ AuditOutcome runAudit(const DrawHistory& draws, const BoardSettings& settings, c
         audit.shown = recordOf(shown[i].lines);
         audit.unchosen = recordOf(unchosen[i].lines);
         if (audit.shown.rows == 0 || audit.unchosen.rows == 0) {
-            outcome.error = std::to_string(draws.size()) + " draws are too few: no row of " +
-                            audit.name + " is settled";
+            outcome.error = "too few draws (" + std::to_string(draws.size()) +
+                            ") for a settled row of " + audit.name;
             outcome.plans.clear();
             return outcome;
         }
