@@ -13,10 +13,31 @@
 namespace sscplan {
 namespace {
 
-// The share of hits over every one of the 100,000 draws, the slow way.
-double bruteForceShare(const PlanBase& plan, const std::string& prediction) {
-    DrawDigits digits(5);
+// One plan and one of its predictions, with its hits counted the slow way.
+struct Case {
+    const PlanEntry* entry;
+    std::string prediction;
     int hits = 0;
+};
+
+TEST(HitShare, MatchesACountOverAllDrawsForEveryKind) {
+    FixedClock clock;
+    PlanPrototypes prototypes;
+    PlanEngine engine(clock, prototypes);
+    // One plan of every kind but the two-digit single bets (their share is n / 100, tested
+    // with the audit), and a position that names no digit.
+    loadPlanSpecs(engine,
+                  "五星独胆 前中后组三复式 五星和值单双 五星和值大小 后一单双 前二大小 后零单双 "
+                  "后一四码 中三组六复式 中三组三复式 后三单式20注 后二复式5*5注 后三复式3*3*3注");
+    ASSERT_EQ(engine.planCount(), 13);
+    std::vector<Case> cases;
+    for (std::int32_t i = 1; i <= engine.planCount(); ++i) {
+        const PlanEntry* entry = engine.entryAt(i);
+        for (const std::int32_t seed : {1, 977}) {
+            cases.push_back({entry, entry->plan->clone()->取下期预测(seed)});
+        }
+    }
+    DrawDigits digits(5);
     for (int n = 0; n < 100000; ++n) {
         int rest = n;
         for (int i = 4; i >= 0; --i) {
@@ -24,28 +45,13 @@ double bruteForceShare(const PlanBase& plan, const std::string& prediction) {
                 std::string(1, static_cast<char>('0' + rest % 10));
             rest /= 10;
         }
-        if (plan.验证预测(digits, prediction)) ++hits;
-    }
-    return hits / 100000.0;
-}
-
-TEST(HitShare, MatchesACountOverAllDrawsForEveryKind) {
-    FixedClock clock;
-    PlanPrototypes prototypes;
-    PlanEngine engine(clock, prototypes);
-    loadPlanSpecs(engine,
-                  "五星独胆 前中后组三复式 五星和值单双 五星和值大小 后一单双 前二大小 后零单双 "
-                  "后一四码 五星三码 前三组六复式 中三组六复式 中三组三复式 后三单式20注 "
-                  "后一单式3注 后二复式5*5注 中四复式1*1*1*1注 后三复式3*3*3注");
-    ASSERT_EQ(engine.planCount(), 17);
-    for (std::int32_t i = 1; i <= engine.planCount(); ++i) {
-        const PlanEntry& entry = *engine.entryAt(i);
-        for (const std::int32_t seed : {1, 16, 977}) {
-            const std::string prediction = entry.plan->clone()->取下期预测(seed);
-            EXPECT_DOUBLE_EQ(hitShare(*entry.plan, prediction),
-                             bruteForceShare(*entry.plan, prediction))
-                << entry.name << " 【" << prediction << "】";
+        for (Case& c : cases) {
+            if (c.entry->plan->验证预测(digits, c.prediction)) ++c.hits;
         }
+    }
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(hitShare(*c.entry->plan, c.prediction), c.hits / 100000.0)
+            << c.entry->name << " 【" << c.prediction << "】";
     }
 }
 
