@@ -199,7 +199,7 @@ bool PgDrawStore::changedElsewhere() {
         // A new listener may have missed announcements: look at the store once.
         std::string error;
         if (listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) return true;
-        listener_.drop(error);
+        listener_.drop();
         return false;
     }
     if (!listener_.readInput()) return false;

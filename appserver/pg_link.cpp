@@ -82,15 +82,16 @@ bool PgLink::takeFresh() { return std::exchange(fresh_, false); }
 bool PgLink::readInput() {
     if (!conn_) return false;
     if (PQconsumeInput(conn_) && PQstatus(conn_) == CONNECTION_OK) return true;
-    drop(scrubbedMessage(PQerrorMessage(conn_), address_));
+    drop();
     return false;
 }
 
-void PgLink::drop(const std::string& why) {
+void PgLink::drop() {
+    // Made again at once: whether the database is away is for that attempt to tell (a
+    // connection left over from before an outage is found broken only when it is used).
     PQfinish(conn_);
     conn_ = nullptr;
-    nextAttempt_ = Clock::now() + kFirstBackOff;
-    reachability_.lost(why);
+    nextAttempt_ = {};
 }
 
 PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
@@ -109,7 +110,7 @@ PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     error = scrubbedMessage(PQerrorMessage(conn), address_);
     if (PQstatus(conn) != CONNECTION_OK) {
-        drop(error);
+        drop();
     } else if (const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) {
         lastState_ = state;
     }

@@ -54,7 +54,7 @@ class PgLink {
     // it is gone.
     bool readInput();
     // Drops the connection after it was found broken.
-    void drop(const std::string& why);
+    void drop();
 
   private:
     using Clock = std::chrono::steady_clock;

@@ -185,7 +185,7 @@ TEST(PostgresStore, RefusesAStoreFromANewerServerAndHidesPasswords) {
     EXPECT_NE(error.find("schema version 2, made by a newer ssc-server"), std::string::npos)
         << error;
 
-    const std::string missing = cluster->addressWithPassword("nosuchdb", "pw-Sesame-41");
+    const std::string missing = cluster->address("nosuchdb", "pw-Sesame-41");
     EXPECT_FALSE(DrawStore::open(missing, StoreOptions{}, error));
     EXPECT_NE(error.find("nosuchdb"), std::string::npos) << error;
     EXPECT_EQ(error.find("Sesame"), std::string::npos) << error;

@@ -94,7 +94,7 @@ bool PgCluster::stopServer() {
     return stopped;
 }
 
-std::string PgCluster::freshDatabase() {
+std::string PgCluster::freshDatabase(const std::string& password) {
     const std::string name = "draws" + std::to_string(++databases_);
     const std::string admin = "host=" + dir_ + " user=" + kUser + " dbname=postgres";
     PGconn* conn = PQconnectdb(admin.c_str());
@@ -103,12 +103,12 @@ std::string PgCluster::freshDatabase() {
     if (!made) ADD_FAILURE() << "cannot create a database: " << PQerrorMessage(conn);
     PQclear(result);
     PQfinish(conn);
-    return made ? "postgresql://" + std::string(kUser) + "@/" + name + "?host=" + dir_ : "";
+    return made ? address(name, password) : "";
 }
 
-std::string PgCluster::addressWithPassword(const std::string& name,
-                                           const std::string& password) const {
-    return "postgresql://" + std::string(kUser) + ":" + password + "@/" + name + "?host=" + dir_;
+std::string PgCluster::address(const std::string& name, const std::string& password) const {
+    return "postgresql://" + std::string(kUser) + (password.empty() ? "" : ":" + password) + "@/" +
+           name + "?host=" + dir_;
 }
 
 }  // namespace sscplan::appserver::testing

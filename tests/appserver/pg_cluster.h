@@ -19,11 +19,12 @@ class PgCluster {
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
 
-    // A new empty database; its connection URI, empty (a test failure added) on failure.
-    std::string freshDatabase();
-    // The URI of database `name` with a password written in it (the cluster trusts every
-    // local connection, so any password is accepted).
-    std::string addressWithPassword(const std::string& name, const std::string& password) const;
+    // A new empty database; its connection URI, with `password` written in it when one is
+    // given, empty (a test failure added) on failure.
+    std::string freshDatabase(const std::string& password = "");
+    // The URI of database `name`, with `password` when one is given. The cluster trusts
+    // every local connection, so any password is accepted.
+    std::string address(const std::string& name, const std::string& password = "") const;
 
     // Stops the server (fast shutdown) and starts it again; false when that fails.
     bool stopServer();
