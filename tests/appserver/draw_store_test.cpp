@@ -3,12 +3,17 @@
 
 #include "appserver/draw_store.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "appserver/store_address.h"
+#include "tests/appserver/server_process.h"
 #include "tests/appserver/store_backends.h"
 
 namespace sscplan::appserver {
@@ -190,6 +195,25 @@ TEST(PostgresStore, RefusesAStoreFromANewerServerAndHidesPasswords) {
     EXPECT_NE(error.find("nosuchdb"), std::string::npos) << error;
     EXPECT_EQ(error.find("Sesame"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+TEST(PostgresStore, GivesUpOnAServerThatNeverAnswers) {
+    // Accepts connections (the kernel does) and never says a word.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string uri =
+        "postgresql://ssc@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/draws";
+    const auto result = testing::runServer({"add", "20261211", "023", "90817", "--db", uri},
+                                           std::chrono::seconds(20));
+    close(silent);
+    EXPECT_EQ(result.exitCode, 1) << "ended by itself, with an error";
+    EXPECT_NE(result.err.find("timeout expired"), std::string::npos) << result.err;
 }
 
 TEST(StoreAddress, TellsPostgresFromFilesAndHidesPasswords) {
