@@ -106,9 +106,10 @@ TEST_F(PgInstances, ASessionFromOneInstanceIsGoodOnTheOther) {
     ASSERT_EQ(newest.size(), 8u);
     EXPECT_EQ(newest[1], "024");
     for (ServerProcess* server : {first.get(), second.get()}) {
-        const std::string log = server->errText();
-        EXPECT_NE(log.find("draws from postgresql://ssc:***@/"), std::string::npos) << log;
-        EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+        EXPECT_TRUE(eventually([&] {
+            return server->errText().find("draws from postgresql://ssc:***@/") != std::string::npos;
+        })) << server->errText();
+        EXPECT_EQ(server->errText().find(kPassword), std::string::npos) << server->errText();
     }
 }
 
