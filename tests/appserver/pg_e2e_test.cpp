@@ -192,10 +192,14 @@ TEST_F(PgInstances, TheDatabaseGoingAwayIsNotTheServerGoingAway) {
     }));
 
     ASSERT_TRUE(cluster_->stopServer());
-    const std::string kept = latestPeriodOf(*first);
+    // A draw stored just before the stop may have reached one instance and not the other;
+    // from here on each keeps what it has.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string kept[] = {latestPeriodOf(*first), latestPeriodOf(*second)};
+    ASSERT_FALSE(kept[0].empty() || kept[1].empty());
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(latestPeriodOf(*first), kept);
-        EXPECT_EQ(latestPeriodOf(*second), kept);
+        EXPECT_EQ(latestPeriodOf(*first), kept[0]);
+        EXPECT_EQ(latestPeriodOf(*second), kept[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     DesktopClient desktop;
@@ -203,7 +207,7 @@ TEST_F(PgInstances, TheDatabaseGoingAwayIsNotTheServerGoingAway) {
     std::vector<std::string> newest;
     EXPECT_TRUE(desktop.client.newestDraw(newest)) << "answered from the snapshot";
     DrawTable day;
-    EXPECT_FALSE(desktop.client.selectDrawDate(kept.substr(0, 8), day))
+    EXPECT_FALSE(desktop.client.selectDrawDate(kept[1].substr(0, 8), day))
         << "a day's draws need the database";
     EXPECT_NE(desktop.client.lastError().find("1010"), std::string::npos)
         << desktop.client.lastError();
@@ -215,9 +219,9 @@ TEST_F(PgInstances, TheDatabaseGoingAwayIsNotTheServerGoingAway) {
     EXPECT_EQ(refused.err.find(kPassword), std::string::npos) << refused.err;
 
     ASSERT_TRUE(cluster_->startServer());
-    ASSERT_TRUE(
-        eventually([&] { return latestPeriodOf(*first) > kept && latestPeriodOf(*second) > kept; },
-                   std::chrono::seconds(10)))
+    ASSERT_TRUE(eventually(
+        [&] { return latestPeriodOf(*first) > kept[0] && latestPeriodOf(*second) > kept[1]; },
+        std::chrono::seconds(10)))
         << first->errText();
     for (ServerProcess* server : {first.get(), second.get()}) {
         const std::string log = server->errText();
