@@ -154,9 +154,10 @@ void DrawKeeper::run() {
         const std::int64_t now = unixNow();
         lock.unlock();
         try {
-            const bool due = planned_ && now >= planned_->dueUnix;
-            if (due) followRole(now);
-            if (due && drawing_) {
+            const auto due = [&] { return planned_ && now >= planned_->dueUnix; };
+            // Taking the role over may catch up past the planned draw.
+            if (due()) followRole(now);
+            if (due() && drawing_) {
                 drawPlanned(now);
                 publish();
             } else if (store_.changedElsewhere()) {
