@@ -15,20 +15,23 @@ constexpr auto kLongestBackOff = std::chrono::seconds(4);
 
 // Bounds on every wait, placed before the address so that the address's own settings win:
 // a host that does not answer fails a connection in 5 s, a silent peer is noticed within
-// about 10 s, and no statement runs longer than 10 s.
+// about 10 s, and no statement runs longer than 10 s. The server is asked for the same
+// keep-alives, so that the drawer's lock goes with a connection cut off by the network.
 constexpr const char* kKeywords[] = {"connect_timeout",  "keepalives",
                                      "keepalives_idle",  "keepalives_interval",
                                      "keepalives_count", "tcp_user_timeout",
                                      "options",          "application_name",
                                      "dbname",           nullptr};
-constexpr const char* kBoundValues[] = {"5",
-                                        "1",
-                                        "5",
-                                        "2",
-                                        "3",
-                                        "10000",
-                                        "-c statement_timeout=10000 -c client_min_messages=warning",
-                                        "ssc-server"};
+constexpr const char* kBoundValues[] = {
+    "5",
+    "1",
+    "5",
+    "2",
+    "3",
+    "10000",
+    "-c statement_timeout=10000 -c client_min_messages=warning -c tcp_keepalives_idle=5 "
+    "-c tcp_keepalives_interval=2 -c tcp_keepalives_count=3 -c tcp_user_timeout=10000",
+    "ssc-server"};
 
 }  // namespace
 
