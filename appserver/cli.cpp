@@ -8,6 +8,7 @@
 #include "appserver/draw_store.h"
 #include "appserver/draw_validation.h"
 #include "appserver/schedule.h"
+#include "appserver/store_address.h"
 #include "appserver/system_random.h"
 #include "draws/draws_file.h"
 
@@ -15,15 +16,17 @@ namespace sscplan::appserver {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ssc-server COMMAND [--db FILE] ...\n"
+    "usage: ssc-server COMMAND [--db FILE | --db postgresql://...] ...\n"
     "  serve [--listen HOST:PORT]... [--simulate | --no-simulate] [--simulate-every SECONDS]\n"
-    "        [--offer-version V] [--offer-file FILE] [--app-id N]...\n"
+    "        [--offer-version V] [--offer-file FILE] [--app-id N]... [--check-every SECONDS]\n"
     "        answer the desktop program (default 127.0.0.1:19300 and 127.0.0.1:19200)\n"
     "  import FILE                       store the draws of a draws file (all or none)\n"
     "  add DATE PERIOD NUMBERS [--time T] record one official result\n"
     "  export [--count N]                print the stored draws, newest first\n"
     "The store is --db FILE, else $XDG_DATA_HOME/sscplan/draws.sqlite\n"
-    "(~/.local/share/sscplan/draws.sqlite).\n";
+    "(~/.local/share/sscplan/draws.sqlite); a postgresql:// or postgres:// connection URI\n"
+    "is a PostgreSQL database that several servers share. --check-every (default 60) is how\n"
+    "often a server on PostgreSQL looks for draws whose announcement it missed.\n";
 
 constexpr std::size_t kMaxImportBytes = 64u << 20;
 
@@ -86,7 +89,7 @@ std::unique_ptr<DrawStore> openStore(const std::string& path, bool create, std::
         return nullptr;
     }
     std::string error;
-    auto store = DrawStore::open(path, create, error);
+    auto store = DrawStore::open(path, StoreOptions{create}, error);
     if (!store) err << "ssc-server: " << error << "\n";
     return store;
 }
@@ -115,18 +118,23 @@ int importCommand(const std::string& db, const std::string& file, std::ostream& 
     if (!store) return 1;
     std::string error;
     if (!store->claimMode(StoreMode::kRecorded, error)) {
-        err << "ssc-server: " << db << ": " << error << "; nothing stored\n";
+        err << "ssc-server: " << displayAddress(db) << ": " << error << "; nothing stored\n";
         return 1;
     }
-    for (std::size_t i = 0; i < checked.draws.size(); ++i) {
-        const DrawRecord& draw = checked.draws[i];
-        if (store->contains(draw.date, draw.periodNo)) {
-            err << "ssc-server: " << file << ": line " << checked.lines[i] << ": period "
-                << displayPeriod(draw) << " is already stored; nothing stored\n";
-            return 1;
+    try {
+        for (std::size_t i = 0; i < checked.draws.size(); ++i) {
+            const DrawRecord& draw = checked.draws[i];
+            if (store->contains(draw.date, draw.periodNo)) {
+                err << "ssc-server: " << file << ": line " << checked.lines[i] << ": period "
+                    << displayPeriod(draw) << " is already stored; nothing stored\n";
+                return 1;
+            }
         }
+    } catch (const StoreError& e) {
+        err << "ssc-server: " << displayAddress(db) << ": " << e.what() << "; nothing stored\n";
+        return 1;
     }
-    if (!store->insert(checked.draws, error)) {
+    if (!store->insert(checked.draws, OnStored::kRefuse, error)) {
         err << "ssc-server: " << file << ": " << error << "; nothing stored\n";
         return 1;
     }
@@ -154,7 +162,8 @@ int addCommand(const std::string& db, const std::vector<std::string>& words,
     auto store = openStore(db, true, err);
     if (!store) return 1;
     std::string error;
-    if (!store->claimMode(StoreMode::kRecorded, error) || !store->insert({draw}, error)) {
+    if (!store->claimMode(StoreMode::kRecorded, error) ||
+        !store->insert({draw}, OnStored::kRefuse, error)) {
         err << "ssc-server: " << error << "; nothing stored\n";
         return 1;
     }
@@ -165,7 +174,12 @@ int addCommand(const std::string& db, const std::vector<std::string>& words,
 int exportCommand(const std::string& db, std::size_t count, std::ostream& out, std::ostream& err) {
     auto store = openStore(db, false, err);
     if (!store) return 1;
-    for (const DrawRecord& draw : store->latest(count)) out << drawsFileLine(draw) << "\n";
+    try {
+        for (const DrawRecord& draw : store->latest(count)) out << drawsFileLine(draw) << "\n";
+    } catch (const StoreError& e) {
+        err << "ssc-server: " << displayAddress(db) << ": " << e.what() << "\n";
+        return 1;
+    }
     out.flush();
     return out ? 0 : 1;
 }
@@ -251,6 +265,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             const auto id = wholeNumber(text, 0, 2147483647);
             if (!id) walker.fail("--app-id wants a non-negative integer, not '" + text + "'");
             if (id) serveOptions.appIds.insert(static_cast<std::int32_t>(*id));
+        } else if (command == "serve" && name == "--check-every") {
+            const std::string text = walker.value();
+            const auto seconds = wholeNumber(text, 1, 86400);
+            if (!seconds) walker.fail("--check-every wants 1 to 86400 seconds, not '" + text + "'");
+            serveOptions.checkSeconds = static_cast<int>(seconds.value_or(0));
         } else if (command == "add" && name == "--time") {
             time = walker.value();
         } else if (command == "export" && name == "--count") {

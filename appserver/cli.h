@@ -25,6 +25,7 @@ struct ServeOptions {
     std::string offerVersion = "1.41";
     std::string offerFile;          // empty: no update offered
     std::set<std::int32_t> appIds;  // {1017} when none is given
+    int checkSeconds = 60;          // PostgreSQL: the look for draws LISTEN may have missed
 };
 
 // "HOST:PORT" or "[V6HOST]:PORT"; nullopt unless the port is 0 ... 65535.

@@ -43,8 +43,18 @@ std::vector<Slot> missedSlots(const std::optional<Slot>& latest, LocalSeconds no
 }
 
 bool DrawKeeper::start(std::string& error) {
-    if (!catchUp(error)) return false;
-    publish();
+    try {
+        drawing_ = config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole();
+        if (drawing_) {
+            if (!catchUp(error)) return false;
+        } else {
+            planNext(store_.latest(1), unixNow());
+        }
+        publish();
+    } catch (const StoreError& e) {
+        error = e.what();
+        return false;
+    }
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -77,7 +87,7 @@ bool DrawKeeper::catchUp(std::string& error) {
         }
     }
     if (!missed.empty()) {
-        if (!store_.insert(missed, error)) return false;
+        if (!store_.insert(missed, OnStored::kSkip, error)) return false;
         logLine("stored " + std::to_string(missed.size()) + " missed draws up to " +
                 displayPeriod(missed.back()));
     }
@@ -104,12 +114,26 @@ void DrawKeeper::planNext(const DrawHistory& latest, std::int64_t now) {
 void DrawKeeper::drawPlanned(std::int64_t now) {
     const DrawRecord draw = drawnRecord(planned_->slot, planned_->dueUnix);
     std::string error;
-    if (store_.insert({draw}, error)) {
+    if (store_.insert({draw}, OnStored::kSkip, error)) {
         logLine("drew " + displayPeriod(draw) + " " + draw.numbers);
     } else {
         logLine("could not store the draw " + displayPeriod(draw) + ": " + error);
     }
     planNext(store_.latest(1), now);
+}
+
+void DrawKeeper::followRole(std::int64_t now) {
+    const bool drawer = config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole();
+    if (drawer && !drawing_) {
+        std::string error;
+        if (!catchUp(error)) {
+            logLine("could not store the missed draws: " + error);
+            return;
+        }
+        publish();
+    }
+    drawing_ = drawer;
+    if (!drawing_) planNext(store_.latest(1), now);
 }
 
 void DrawKeeper::publish() {
@@ -129,15 +153,23 @@ void DrawKeeper::run() {
     while (!stopping_) {
         const std::int64_t now = unixNow();
         lock.unlock();
-        if (planned_ && now >= planned_->dueUnix) {
-            drawPlanned(now);
-            publish();
-        } else if (store_.changedElsewhere()) {
-            publish();
+        try {
+            const auto due = [&] { return planned_ && now >= planned_->dueUnix; };
+            // Taking the role over may catch up past the planned draw.
+            if (due()) followRole(now);
+            if (due() && drawing_) {
+                drawPlanned(now);
+                publish();
+            } else if (store_.changedElsewhere()) {
+                planNext(store_.latest(1), now);
+                publish();
+            }
+        } catch (const StoreError&) {
+            // The store has said that the database went away; the board keeps its draws.
         }
         lock.lock();
         auto until = std::chrono::system_clock::now() + kWatchInterval;
-        if (planned_) {
+        if (planned_ && planned_->dueUnix > now) {
             until = std::min(until, std::chrono::system_clock::from_time_t(
                                         static_cast<std::time_t>(planned_->dueUnix)));
         }

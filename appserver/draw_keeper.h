@@ -14,7 +14,11 @@
 
 // Keeps the draw board in step with the store: draws the simulated draws when they are
 // due and republishes whenever the store changes (also when another process, such as
-// "ssc-server add", wrote to it).
+// "ssc-server add" or another instance on the same database, wrote to it).
+//
+// Of several instances on one database only the one holding the drawer role draws; an
+// instance that takes the role over first catches up on the draws missed, as at start.
+// While the store cannot be read the board keeps its last snapshot.
 
 namespace sscplan::appserver {
 
@@ -37,8 +41,8 @@ class DrawKeeper {
     DrawKeeper(const DrawKeeper&) = delete;
     DrawKeeper& operator=(const DrawKeeper&) = delete;
 
-    // Fills in the draws missed while the server was down, publishes the board and starts
-    // the keeper's thread. False with `error` when the store refuses the missed draws.
+    // Fills in the draws missed while no server drew, publishes the board and starts the
+    // keeper's thread. False with `error` when the store refuses the missed draws.
     bool start(std::string& error);
     void stop();
 
@@ -49,6 +53,8 @@ class DrawKeeper {
     };
 
     bool catchUp(std::string& error);
+    // Takes up or leaves the drawer role as the store says; catches up when taking it.
+    void followRole(std::int64_t now);
     // The draw after the store's latest one; none without draws or in kRecorded mode.
     void planNext(const DrawHistory& latest, std::int64_t now);
     void drawPlanned(std::int64_t now);
@@ -59,6 +65,7 @@ class DrawKeeper {
     DrawBoard& board_;
     const KeeperConfig config_;
     std::optional<Planned> planned_;
+    bool drawing_ = false;
 
     std::mutex mutex_;
     std::condition_variable wake_;

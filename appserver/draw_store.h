@@ -1,25 +1,18 @@
 #pragma once
 
-#include <sqlite3.h>
-
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "draws/draw_record.h"
 
-// The server's draw store: one SQLite file in WAL mode holding the draws, the kind of
-// draws it holds and the server secret the tokens derive from.
+// The server's draw store: the draws, the kind of draws it holds and the server secret the
+// tokens derive from. Two back ends: an SQLite file (one machine, the default) and a
+// PostgreSQL database that several instances share.
 //
-// Every commit is synchronous=FULL: the WAL is fsynced before a commit returns, so a draw
-// that has been served, or an operator's recorded result, survives a power loss as well
-// as a killed process. Draws are written once per period (or once per simulated
-// interval), so the cost of the fsync does not matter; requests never write.
-//
-// All operations are safe to call from any thread; they take turns on one connection.
+// Reads throw StoreError when the store cannot answer (the database is away); writes
+// return false with an error. All operations are safe to call from any thread.
 
 namespace sscplan::appserver {
 
@@ -31,46 +24,57 @@ enum class StoreMode {
 };
 
 std::string storeModeName(StoreMode mode);
+std::optional<StoreMode> storeModeFromName(const std::string& name);
+// The error of a store that holds `held` (a stored name) when `wanted` was asked for.
+std::string modeMismatch(const std::string& held, StoreMode wanted);
+
+// What an insert does with a period that is already stored.
+enum class OnStored {
+    kRefuse,  // nothing is stored and the error names the period (operator commands)
+    kSkip,    // the stored draw stays and the others are stored (the drawer)
+};
+
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct StoreOptions {
+    bool create = true;     // an SQLite file is made when missing
+    int checkSeconds = 60;  // PostgreSQL: the safety-net look for changes missed by LISTEN
+};
 
 class DrawStore {
   public:
-    // Opens the store at `path`, creating the file (and its folder) when `create` is set.
-    // nullptr with `error` set on failure.
-    static std::unique_ptr<DrawStore> open(const std::string& path, bool create,
+    // An SQLite file, or a PostgreSQL database when `address` is a postgresql:// or
+    // postgres:// connection URI. nullptr with `error` set on failure; neither carries a
+    // password.
+    static std::unique_ptr<DrawStore> open(const std::string& address, const StoreOptions& options,
                                            std::string& error);
-    ~DrawStore();
-    DrawStore(const DrawStore&) = delete;
-    DrawStore& operator=(const DrawStore&) = delete;
+    virtual ~DrawStore() = default;
 
     // Fixes the store's mode when it has none yet; false with `error` naming both modes
     // when the store was made in another one.
-    bool claimMode(StoreMode wanted, std::string& error);
+    virtual bool claimMode(StoreMode wanted, std::string& error) = 0;
 
     // The server secret, created with the store (32 random bytes).
-    const std::string& secret() const { return secret_; }
+    virtual const std::string& secret() const = 0;
 
-    // Stores all draws in one transaction: every one or none. False with `error` when a
-    // period is already stored or the write fails. Fields must be validated by the caller.
-    bool insert(const DrawHistory& draws, std::string& error);
+    // Stores the draws in one transaction: every one or none. Fields must be validated by
+    // the caller.
+    virtual bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) = 0;
 
     // Newest first (by date, then period).
-    DrawHistory latest(std::size_t count);
-    DrawHistory ofDate(const std::string& date);
-    bool contains(const std::string& date, const std::string& periodNo);
+    virtual DrawHistory latest(std::size_t count) = 0;
+    virtual DrawHistory ofDate(const std::string& date) = 0;
+    virtual bool contains(const std::string& date, const std::string& periodNo) = 0;
 
-    // True when another connection has committed since the last call.
-    bool changedElsewhere();
+    // True when draws may have been stored by another process since the last call.
+    virtual bool changedElsewhere() = 0;
 
-  private:
-    explicit DrawStore(sqlite3* db) : db_(db) {}
-    bool exec(const char* sql, std::string& error);
-    bool setUp(std::string& error);
-    DrawHistory query(const char* sql, const std::string* textParam, std::int64_t intParam);
-
-    std::mutex mutex_;
-    sqlite3* db_;
-    std::string secret_;
-    std::int64_t dataVersion_ = -1;
+    // Whether this process is the one that draws; asked before every draw. A store that
+    // only one server uses always is.
+    virtual bool holdsDrawerRole() = 0;
 };
 
 }  // namespace sscplan::appserver

@@ -10,6 +10,7 @@
 #include "appserver/draw_keeper.h"
 #include "appserver/http_front.h"
 #include "appserver/log_line.h"
+#include "appserver/store_address.h"
 #include "appserver/tokens.h"
 #include "platform/clock.h"
 
@@ -67,10 +68,11 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         err << "ssc-server: no store: give --db FILE (neither XDG_DATA_HOME nor HOME is set)\n";
         return 1;
     }
-    auto store = DrawStore::open(options.db, true, error);
+    const std::string shownDb = displayAddress(options.db);
+    auto store = DrawStore::open(options.db, StoreOptions{true, options.checkSeconds}, error);
     const StoreMode mode = modeOf(options);
     if (!store || !store->claimMode(mode, error)) {
-        err << "ssc-server: " << (store ? options.db + ": " : "") << error << "\n";
+        err << "ssc-server: " << (store ? shownDb + ": " : "") << error << "\n";
         return 1;
     }
 
@@ -97,7 +99,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     DrawBoard board(mode != StoreMode::kRecorded);
     DrawKeeper keeper(*store, board, KeeperConfig{mode, options.everySeconds});
     if (!keeper.start(error)) {
-        err << "ssc-server: " << options.db << ": " << error << "\n";
+        err << "ssc-server: " << shownDb << ": " << error << "\n";
         return 1;
     }
     const CloudService service(config, board, *store, callTokens, sessions, clock);
@@ -110,7 +112,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         }
         out << "listening on http://" << bound << std::endl;
     }
-    logLine("serving " + storeModeName(mode) + " draws from " + options.db);
+    logLine("serving " + storeModeName(mode) + " draws from " + shownDb);
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -25,14 +25,15 @@ const std::string kBase = "http://127.0.0.1:19300";
 struct Service {
     Service() {
         std::string error;
-        store = DrawStore::open(fuzz::scratchFolder() + "/draws.sqlite", true, error);
+        store = DrawStore::open(fuzz::scratchFolder() + "/draws.sqlite", StoreOptions{}, error);
         require(store != nullptr, "the scratch store opens");
         const DrawHistory draws = {
             {"20190307", "023", "2019-03-07 01:55:00", "90817", 123456},
             {"20190307", "022", "2019-03-07 01:50:00", "00001", 7},
             {"20190306", "120", "2019-03-07 00:00:00", "55555", 2147483647},
         };
-        require(store->insert(draws, error), "the scratch store takes its draws");
+        require(store->insert(draws, OnStored::kRefuse, error),
+                "the scratch store takes its draws");
         board.publish(store->latest(DrawBoard::kSnapshotDraws),
                       scheduledRecord(Slot{*parseDateText("20190307"), 24}));
         callTokens = std::make_unique<CallTokens>(store->secret());
@@ -40,8 +41,8 @@ struct Service {
         ServiceConfig config;
         config.updateFileName = "sscplan-1.50.bin";
         config.notice = "公告";
-        service = std::make_unique<CloudService>(config, board, *store, *callTokens, *sessions,
-                                                 clock);
+        service =
+            std::make_unique<CloudService>(config, board, *store, *callTokens, *sessions, clock);
     }
 
     FixedClock clock{0, kNow};
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         body = rest;
     } else {
         const std::string request = replaceAll(rest, "@session", s.sessions->issue(1017, kNow));
-        body = "DATA=" + protocol::encodePayload(protocol::percentEncode(request),
-                                                 s.callTokens->issue(kNow));
+        body = "DATA=" +
+               protocol::encodePayload(protocol::percentEncode(request), s.callTokens->issue(kNow));
     }
     requireWellFormedReply(s.service->handle(body, kBase));
     return 0;

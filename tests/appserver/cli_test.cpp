@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "appserver/draw_store.h"
 #include "tests/appserver/server_process.h"
+#include "tests/appserver/store_backends.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -17,9 +19,15 @@ struct Outcome {
     std::string err;
 };
 
-// Commands against one store in a fresh folder.
-class CliTest : public ::testing::Test {
+using testing::Backend;
+
+// Commands against one new store: a file in a fresh folder or a fresh database.
+class CliTest : public ::testing::TestWithParam<Backend> {
   protected:
+    void SetUp() override {
+        db_ = testing::freshStoreAddress(GetParam(), dir_);
+        ASSERT_FALSE(db_.empty());
+    }
     Outcome run(std::vector<std::string> args) {
         args.push_back("--db");
         args.push_back(db());
@@ -27,7 +35,7 @@ class CliTest : public ::testing::Test {
         const int status = runCli(args, out, err);
         return {status, out.str(), err.str()};
     }
-    std::string db() const { return dir_.file("draws.sqlite"); }
+    const std::string& db() const { return db_; }
     std::string writeFile(const std::string& name, const std::string& text) {
         std::ofstream(dir_.file(name), std::ios::binary) << text;
         return dir_.file(name);
@@ -35,7 +43,10 @@ class CliTest : public ::testing::Test {
     std::string exported() { return run({"export"}).out; }
 
     testing::TempDir dir_;
+    std::string db_;
 };
+
+INSTANTIATE_TEST_SUITE_P(BothStores, CliTest, testing::kBothBackends, testing::backendName);
 
 const char* const kGoodFile =
     "# newest first\n"
@@ -44,7 +55,7 @@ const char* const kGoodFile =
     "20190307,22,2019-03-07 01:50:00,00001,-7\n"
     "20190306,120,2019-03-07 00:00:00,55555,99\n";
 
-TEST_F(CliTest, ImportThenExportNewestFirst) {
+TEST_P(CliTest, ImportThenExportNewestFirst) {
     const Outcome imported = run({"import", writeFile("good.txt", kGoodFile)});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "stored 3 draws from " + dir_.file("good.txt") + "\n");
@@ -56,7 +67,7 @@ TEST_F(CliTest, ImportThenExportNewestFirst) {
               "20190307,023,2019-03-07 01:55:00,90817,123456\n");
 }
 
-TEST_F(CliTest, ImportNamesTheFaultyLineAndStoresNothing) {
+TEST_P(CliTest, ImportNamesTheFaultyLineAndStoresNothing) {
     ASSERT_EQ(run({"add", "20190301", "001", "12345"}).status, 0);
     const std::string before = exported();
     struct Case {
@@ -95,7 +106,7 @@ TEST_F(CliTest, ImportNamesTheFaultyLineAndStoresNothing) {
     }
 }
 
-TEST_F(CliTest, AddRecordsOneResultAtItsScheduledTime) {
+TEST_P(CliTest, AddRecordsOneResultAtItsScheduledTime) {
     const Outcome added = run({"add", "20261211", "120", "01234"});
     ASSERT_EQ(added.status, 0) << added.err;
     EXPECT_TRUE(added.out.starts_with("stored 20261211,120,2026-12-12 00:00:00,01234,"))
@@ -105,7 +116,7 @@ TEST_F(CliTest, AddRecordsOneResultAtItsScheduledTime) {
     EXPECT_TRUE(text.starts_with("20261212,001,2026-12-12 00:05:31,55555,")) << text;
 }
 
-TEST_F(CliTest, AddRefusesBadInput) {
+TEST_P(CliTest, AddRefusesBadInput) {
     ASSERT_EQ(run({"add", "20261211", "023", "12345"}).status, 0);
     struct Case {
         std::vector<std::string> args;
@@ -129,10 +140,10 @@ TEST_F(CliTest, AddRefusesBadInput) {
     EXPECT_TRUE(text.starts_with("20261211,023,2026-12-11 01:55:00,12345,")) << text;
 }
 
-TEST_F(CliTest, RecordedDrawsStayOutOfASimulatedStore) {
+TEST_P(CliTest, RecordedDrawsStayOutOfASimulatedStore) {
     {
         std::string error;
-        auto store = DrawStore::open(db(), true, error);
+        auto store = DrawStore::open(db(), StoreOptions{}, error);
         ASSERT_TRUE(store && store->claimMode(StoreMode::kSimulated, error)) << error;
     }
     const Outcome outcome = run({"add", "20261211", "023", "12345"});
@@ -142,15 +153,30 @@ TEST_F(CliTest, RecordedDrawsStayOutOfASimulatedStore) {
         << outcome.err;
 }
 
-TEST_F(CliTest, RefusesUnknownCommandsAndOptions) {
-    EXPECT_EQ(run({"frobnicate"}).status, 2);
-    const Outcome option = run({"export", "--listen", "127.0.0.1:1"});
-    EXPECT_EQ(option.status, 2);
-    EXPECT_NE(option.err.find("unknown option --listen for export"), std::string::npos);
-    EXPECT_EQ(run({"export", "--count", "0"}).status, 2);
-    const Outcome missing = run({"export"});
-    EXPECT_EQ(missing.status, 1) << "no store is created by export";
-    EXPECT_NE(missing.err.find("no draw store at"), std::string::npos);
+TEST(CliCommands, RefusesUnknownCommandsAndOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"export", "--listen", "127.0.0.1:1"}, "unknown option --listen for export"},
+        {{"export", "--count", "0"}, "--count wants a positive integer"},
+        {{"serve", "--check-every", "0"}, "--check-every wants 1 to 86400 seconds"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runCli(c.args, out, err), 2) << c.args[0];
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+    }
+}
+
+TEST(CliCommands, ExportCreatesNoStoreFile) {
+    testing::TempDir dir;
+    std::ostringstream out, err;
+    EXPECT_EQ(runCli({"export", "--db", dir.file("draws.sqlite")}, out, err), 1);
+    EXPECT_NE(err.str().find("no draw store at"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("draws.sqlite")));
 }
 
 TEST(ListenAddress, ReadsHostAndPort) {

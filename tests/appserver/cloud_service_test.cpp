@@ -29,9 +29,9 @@ class CloudServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        store_ = DrawStore::open(dir_.file("draws.sqlite"), true, error);
+        store_ = DrawStore::open(dir_.file("draws.sqlite"), StoreOptions{}, error);
         ASSERT_TRUE(store_) << error;
-        ASSERT_TRUE(store_->insert(draws_, error)) << error;
+        ASSERT_TRUE(store_->insert(draws_, OnStored::kRefuse, error)) << error;
         callTokens_ = std::make_unique<CallTokens>(store_->secret());
         sessions_ = std::make_unique<SessionTokens>(store_->secret());
         ServiceConfig config;

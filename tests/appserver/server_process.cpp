@@ -31,20 +31,7 @@ std::string readFile(const std::string& path) {
 pid_t spawnServer(const std::vector<std::string>& args, int outFd, const std::string& errPath) {
     std::vector<std::string> argv = {SSC_SERVER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, SSC_SERVER_PATH, &actions, nullptr, pointers.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawnProgram(argv, outFd, errPath);
 }
 
 // Waits for `pid` until `deadline`; the exit status, -1 for a signal, nullopt-like -2 when
@@ -60,6 +47,23 @@ int waitUntil(pid_t pid, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+pid_t spawnProgram(std::vector<std::string> argv, int outFd, const std::string& errPath) {
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 
 RunResult runServer(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
     TempDir dir;

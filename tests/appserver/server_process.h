@@ -21,6 +21,10 @@ struct RunResult {
     std::string err;
 };
 
+// Starts argv[0] (a path) with stdout on `outFd` and stderr appended to `errPath`; the
+// process id, -1 when it cannot be started.
+pid_t spawnProgram(std::vector<std::string> argv, int outFd, const std::string& errPath);
+
 // Runs `ssc-server args...` to its end, at most `limit`.
 RunResult runServer(const std::vector<std::string>& args,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -1,0 +1,238 @@
+#include "appserver/pg_draw_store.h"
+
+#include <array>
+
+#include "appserver/log_line.h"
+#include "appserver/schedule.h"
+#include "appserver/store_address.h"
+#include "appserver/system_random.h"
+#include "server/protocol.h"
+
+namespace sscplan::appserver {
+namespace {
+
+// The advisory locks of this program: its number, then the lock's own.
+constexpr const char* kLockSpace = "1397965635";  // "SSCC"
+constexpr const char* kSchemaLock = "1";
+constexpr const char* kDrawerLock = "2";
+
+// The channel a new draw is announced on.
+constexpr const char* kChannel = "ssc_draws";
+
+// How often an instance that does not draw tries to take the drawer's lock.
+constexpr auto kLockRetry = std::chrono::seconds(1);
+
+// Migrations[i] brings the schema from version i to i + 1; the version reached is
+// recorded in ssc_meta.
+constexpr std::array<const char*, 1> kMigrations = {
+    "CREATE TABLE ssc_draws("
+    "  date text NOT NULL, period integer NOT NULL, draw_time text NOT NULL,"
+    "  numbers text NOT NULL, seed integer NOT NULL,"
+    "  PRIMARY KEY(date, period))",
+};
+
+DrawHistory drawsOf(const PGresult* result) {
+    DrawHistory draws;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        DrawRecord draw;
+        draw.date = PQgetvalue(result, row, 0);
+        draw.periodNo = periodText(std::atoi(PQgetvalue(result, row, 1)));
+        draw.drawTime = PQgetvalue(result, row, 2);
+        draw.numbers = PQgetvalue(result, row, 3);
+        draw.seedValue = static_cast<std::int32_t>(std::atol(PQgetvalue(result, row, 4)));
+        draws.push_back(std::move(draw));
+    }
+    return draws;
+}
+
+std::string periodNumber(const std::string& periodNo) {
+    return std::to_string(parsePeriodText(periodNo).value_or(0));
+}
+
+}  // namespace
+
+PgDrawStore::PgDrawStore(const std::string& address, const StoreOptions& options)
+    : checkInterval_(std::chrono::seconds(options.checkSeconds)),
+      queries_(address, reachability_),
+      listener_(address, reachability_),
+      nextCheck_(Clock::now() + checkInterval_),
+      drawer_(address, reachability_) {}
+
+std::unique_ptr<PgDrawStore> PgDrawStore::open(const std::string& address,
+                                               const StoreOptions& options, std::string& error) {
+    std::unique_ptr<PgDrawStore> store(new PgDrawStore(address, options));
+    std::lock_guard lock(store->queriesMutex_);
+    if (!store->queries_.connect(error) || !store->setUp(error)) {
+        error = displayAddress(address) + ": " + error;
+        return nullptr;
+    }
+    return store;
+}
+
+template <typename Steps>
+bool PgDrawStore::transaction(Steps steps, std::string& error) {
+    if (!queries_.run("BEGIN", {}, error)) return false;
+    if (steps() && queries_.run("COMMIT", {}, error)) return true;
+    std::string ignored;
+    queries_.run("ROLLBACK", {}, ignored);
+    return false;
+}
+
+bool PgDrawStore::setUp(std::string& error) {
+    // Instances starting at once on an empty database take turns here.
+    return transaction(
+        [&] {
+            if (!queries_.run("SELECT pg_advisory_xact_lock($1::int, $2::int)",
+                              {kLockSpace, kSchemaLock}, error) ||
+                !queries_.run("CREATE TABLE IF NOT EXISTS ssc_meta("
+                              "key text PRIMARY KEY, value text NOT NULL)",
+                              {}, error)) {
+                return false;
+            }
+            const PgResult read =
+                queries_.run("SELECT value FROM ssc_meta WHERE key = 'schema_version'", {}, error);
+            if (!read) return false;
+            const std::size_t version =
+                PQntuples(read.get()) ? std::strtoul(PQgetvalue(read.get(), 0, 0), nullptr, 10) : 0;
+            if (version > kMigrations.size()) {
+                error = "the database holds schema version " + std::to_string(version) +
+                        ", made by a newer ssc-server";
+                return false;
+            }
+            for (std::size_t step = version; step < kMigrations.size(); ++step) {
+                if (!queries_.run(kMigrations[step], {}, error)) return false;
+            }
+            if (!queries_.run("INSERT INTO ssc_meta(key, value) VALUES('schema_version', $1) "
+                              "ON CONFLICT(key) DO UPDATE SET value = EXCLUDED.value",
+                              {std::to_string(kMigrations.size())}, error) ||
+                !queries_.run("INSERT INTO ssc_meta(key, value) VALUES('secret', $1) "
+                              "ON CONFLICT(key) DO NOTHING",
+                              {protocol::bytesToHex(systemRandomBytes(32))}, error)) {
+                return false;
+            }
+            const PgResult secret =
+                queries_.run("SELECT value FROM ssc_meta WHERE key = 'secret'", {}, error);
+            if (!secret) return false;
+            secret_ = protocol::hexToBytes(PQgetvalue(secret.get(), 0, 0));
+            return true;
+        },
+        error);
+}
+
+bool PgDrawStore::claimMode(StoreMode wanted, std::string& error) {
+    std::lock_guard lock(queriesMutex_);
+    // Insert if absent, then read back: of two instances claiming at once, one wins.
+    if (!queries_.run("INSERT INTO ssc_meta(key, value) VALUES('mode', $1) "
+                      "ON CONFLICT(key) DO NOTHING",
+                      {storeModeName(wanted)}, error)) {
+        return false;
+    }
+    const PgResult read = queries_.run("SELECT value FROM ssc_meta WHERE key = 'mode'", {}, error);
+    if (!read || PQntuples(read.get()) != 1) return false;
+    const std::string held = PQgetvalue(read.get(), 0, 0);
+    if (storeModeFromName(held) == wanted) return true;
+    error = modeMismatch(held, wanted);
+    return false;
+}
+
+bool PgDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::string& error) {
+    const char* sql = onStored == OnStored::kSkip
+                          ? "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) "
+                            "VALUES($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING"
+                          : "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) "
+                            "VALUES($1, $2, $3, $4, $5)";
+    std::lock_guard lock(queriesMutex_);
+    return transaction(
+        [&] {
+            for (const DrawRecord& draw : draws) {
+                if (!queries_.run(sql,
+                                  {draw.date, periodNumber(draw.periodNo), draw.drawTime,
+                                   draw.numbers, std::to_string(draw.seedValue)},
+                                  error)) {
+                    if (queries_.lastState() == "23505") {
+                        error = "period " + displayPeriod(draw) + " is already stored";
+                    }
+                    return false;
+                }
+            }
+            // Delivered to every listening instance when the transaction commits.
+            return queries_.run("SELECT pg_notify($1, '')", {kChannel}, error) != nullptr;
+        },
+        error);
+}
+
+DrawHistory PgDrawStore::select(const char* sql, std::initializer_list<std::string> params) {
+    std::lock_guard lock(queriesMutex_);
+    std::string error;
+    const PgResult result = queries_.run(sql, params, error);
+    if (!result) throw StoreError(error);
+    return drawsOf(result.get());
+}
+
+DrawHistory PgDrawStore::latest(std::size_t count) {
+    return select(
+        "SELECT date, period, draw_time, numbers, seed FROM ssc_draws "
+        "ORDER BY date DESC, period DESC LIMIT $1",
+        {std::to_string(count)});
+}
+
+DrawHistory PgDrawStore::ofDate(const std::string& date) {
+    return select(
+        "SELECT date, period, draw_time, numbers, seed FROM ssc_draws WHERE date = $1 "
+        "ORDER BY period DESC",
+        {date});
+}
+
+bool PgDrawStore::contains(const std::string& date, const std::string& periodNo) {
+    return !select(
+                "SELECT date, period, draw_time, numbers, seed FROM ssc_draws "
+                "WHERE date = $1 AND period = $2",
+                {date, periodNumber(periodNo)})
+                .empty();
+}
+
+bool PgDrawStore::changedElsewhere() {
+    std::lock_guard lock(watchMutex_);
+    PGconn* conn = listener_.get();
+    if (!conn) return false;
+    if (listener_.takeFresh()) {
+        // A new listener may have missed announcements: look at the store once.
+        std::string error;
+        if (listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) return true;
+        listener_.drop();
+        return false;
+    }
+    if (!listener_.readInput()) return false;
+    bool announced = false;
+    while (PGnotify* notice = PQnotifies(conn)) {
+        announced = true;
+        PQfreemem(notice);
+    }
+    // The safety net for an announcement lost on the way.
+    if (Clock::now() >= nextCheck_) {
+        nextCheck_ = Clock::now() + checkInterval_;
+        return true;
+    }
+    return announced;
+}
+
+bool PgDrawStore::holdsDrawerRole() {
+    std::lock_guard lock(watchMutex_);
+    const bool held = drawing_;
+    if (drawing_) {
+        // The lock lives as long as its connection: a connection made again holds none.
+        std::string error;
+        drawing_ = drawer_.get() && !drawer_.takeFresh() && drawer_.run("SELECT 1", {}, error);
+    } else if (Clock::now() >= nextLockTry_) {
+        nextLockTry_ = Clock::now() + kLockRetry;
+        std::string error;
+        const PgResult taken = drawer_.run("SELECT pg_try_advisory_lock($1::int, $2::int)",
+                                           {kLockSpace, kDrawerLock}, error);
+        drawer_.takeFresh();
+        drawing_ = taken && std::string(PQgetvalue(taken.get(), 0, 0)) == "t";
+    }
+    if (drawing_ != held) logLine(drawing_ ? "took the drawer role" : "lost the drawer role");
+    return drawing_;
+}
+
+}  // namespace sscplan::appserver

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "appserver/draw_store.h"
+#include "appserver/pg_link.h"
+
+// The draw store that several instances share: a PostgreSQL database reached through
+// libpq. Requests and writes take turns on one connection; a second one listens for the
+// announcement of new draws and a third holds the drawer's advisory lock, so that the
+// lock goes with the process that holds it and nothing else.
+
+namespace sscplan::appserver {
+
+class PgDrawStore final : public DrawStore {
+  public:
+    // Connects, then creates or migrates the schema and creates the secret under an
+    // advisory lock. nullptr with a password-free `error` on failure.
+    static std::unique_ptr<PgDrawStore> open(const std::string& address,
+                                             const StoreOptions& options, std::string& error);
+
+    bool claimMode(StoreMode wanted, std::string& error) override;
+    const std::string& secret() const override { return secret_; }
+    bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) override;
+    DrawHistory latest(std::size_t count) override;
+    DrawHistory ofDate(const std::string& date) override;
+    bool contains(const std::string& date, const std::string& periodNo) override;
+    bool changedElsewhere() override;
+    bool holdsDrawerRole() override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    PgDrawStore(const std::string& address, const StoreOptions& options);
+    bool setUp(std::string& error);
+    // Runs `steps` between BEGIN and COMMIT on the request connection; ROLLBACK when a
+    // step fails. Caller holds queriesMutex_.
+    template <typename Steps>
+    bool transaction(Steps steps, std::string& error);
+    DrawHistory select(const char* sql, std::initializer_list<std::string> params);
+
+    std::string secret_;
+    const Clock::duration checkInterval_;
+    PgReachability reachability_;
+
+    std::mutex queriesMutex_;
+    PgLink queries_;
+
+    std::mutex watchMutex_;
+    PgLink listener_;
+    Clock::time_point nextCheck_;
+    PgLink drawer_;
+    bool drawing_ = false;
+    Clock::time_point nextLockTry_{};
+};
+
+}  // namespace sscplan::appserver

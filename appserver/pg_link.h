@@ -1,0 +1,71 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// One libpq connection of the PostgreSQL store, made again with back-off after it is lost,
+// and the store's note of whether the database is reachable, logged once when it goes and
+// once when it returns.
+
+namespace sscplan::appserver {
+
+struct PgResultFree {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultFree>;
+
+// Logs the database going away and coming back, once each, whichever connection sees it.
+class PgReachability {
+  public:
+    void lost(const std::string& why);
+    void back();
+
+  private:
+    std::mutex mutex_;
+    bool away_ = false;
+};
+
+class PgLink {
+  public:
+    PgLink(const std::string& address, PgReachability& reachability)
+        : address_(address), reachability_(reachability) {}
+    ~PgLink();
+    PgLink(const PgLink&) = delete;
+    PgLink& operator=(const PgLink&) = delete;
+
+    // Connects now, whatever the back-off; false with a password-free `error`.
+    bool connect(std::string& error);
+    // The live connection, connecting when the back-off allows; nullptr while away.
+    PGconn* get();
+    // Whether the connection was made since the last call (session state to set up again).
+    bool takeFresh();
+
+    // Runs one statement with text parameters. nullptr with `error` set when it fails; a
+    // lost connection is dropped, to be made again by get().
+    PgResult run(const char* sql, std::initializer_list<std::string> params, std::string& error);
+    // The SQLSTATE of the last failed statement ("" when the connection failed).
+    const std::string& lastState() const { return lastState_; }
+    // Reads what the server sent (announcements); false, with the connection dropped, when
+    // it is gone.
+    bool readInput();
+    // Drops the connection after it was found broken.
+    void drop();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    const std::string address_;
+    PgReachability& reachability_;
+    PGconn* conn_ = nullptr;
+    bool fresh_ = false;
+    Clock::time_point nextAttempt_{};
+    Clock::duration backOff_{};
+    std::string lastState_;
+};
+
+}  // namespace sscplan::appserver

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "appserver/draw_store.h"
+
+// The draw store of one machine: one SQLite file in WAL mode.
+//
+// Every commit is synchronous=FULL: the WAL is fsynced before a commit returns, so a draw
+// that has been served, or an operator's recorded result, survives a power loss as well
+// as a killed process. Draws are written once per period (or once per simulated
+// interval), so the cost of the fsync does not matter; requests never write.
+//
+// Operations take turns on one connection.
+
+namespace sscplan::appserver {
+
+class SqliteDrawStore final : public DrawStore {
+  public:
+    // Opens the store at `path`, creating the file (and its folder) when `create` is set.
+    // nullptr with `error` set on failure.
+    static std::unique_ptr<SqliteDrawStore> open(const std::string& path, bool create,
+                                                 std::string& error);
+    ~SqliteDrawStore() override;
+    SqliteDrawStore(const SqliteDrawStore&) = delete;
+    SqliteDrawStore& operator=(const SqliteDrawStore&) = delete;
+
+    bool claimMode(StoreMode wanted, std::string& error) override;
+    const std::string& secret() const override { return secret_; }
+    bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) override;
+    DrawHistory latest(std::size_t count) override;
+    DrawHistory ofDate(const std::string& date) override;
+    bool contains(const std::string& date, const std::string& periodNo) override;
+    bool changedElsewhere() override;
+    bool holdsDrawerRole() override { return true; }
+
+  private:
+    explicit SqliteDrawStore(sqlite3* db) : db_(db) {}
+    bool exec(const char* sql, std::string& error);
+    bool setUp(std::string& error);
+    DrawHistory query(const char* sql, const std::string* textParam, std::int64_t intParam);
+
+    std::mutex mutex_;
+    sqlite3* db_;
+    std::string secret_;
+    std::int64_t dataVersion_ = -1;
+};
+
+}  // namespace sscplan::appserver
