@@ -33,16 +33,30 @@ set(CPACK_COMPONENTS_ALL sscplan server)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SSCPLAN_PACKAGE_REVISION})
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack would choose the programs for dpkg-shlibdeps through file(1) in the C locale, which
+# escapes the desktop program's Chinese name past recognition; so dpkg-shlibdeps runs from
+# shlibs.cmake over the built programs instead.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(shlibs_sscplan $<TARGET_FILE:sscplan>)
+if(SSCPLAN_DESKTOP)
+  list(APPEND shlibs_sscplan $<TARGET_FILE:sscplan_desktop>)
+endif()
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/cpack_shlibs.cmake CONTENT "\
+set(SHLIBS_WORK \"${CMAKE_CURRENT_BINARY_DIR}/shlibs\")
+set(SHLIBS_SSCPLAN \"${shlibs_sscplan}\")
+set(SHLIBS_SERVER \"$<TARGET_FILE:ssc-server>\")
+# What dpkg-shlibdeps cannot see: Qt's own Chinese texts and a font with Chinese
+# characters; adduser for the maintainer scripts.
+set(SHLIBS_SSCPLAN_EXTRA \"qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk\")
+set(SHLIBS_SERVER_EXTRA \"adduser\")
+include(\"${CMAKE_CURRENT_SOURCE_DIR}/debian/shlibs.cmake\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_shlibs.cmake)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_SSCPLAN_PACKAGE_NAME sscplan)
-set(CPACK_DEBIAN_SSCPLAN_PACKAGE_SECTION games)
-# What dpkg-shlibdeps cannot see: the web engine's helper process, Qt's own Chinese texts
-# and a font with Chinese characters.
-set(CPACK_DEBIAN_SSCPLAN_PACKAGE_DEPENDS
-  "libqt6webenginecore6-bin, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_SSCPLAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_SSCPLAN_DESCRIPTION
 "assistant for the five-digit time lottery draw
 The desktop program shows the live draw (current period, the five digits,
@@ -57,7 +71,6 @@ line is no evidence that anything can be predicted.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME ssc-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_SERVER_DESCRIPTION
 "application server of the sscplan desktop assistant
 ssc-server answers the desktop assistant's enciphered cloud-function
