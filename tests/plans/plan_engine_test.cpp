@@ -202,7 +202,9 @@ TEST_F(PlanEngineTest, ResetOnMissesDropsRowsAfterTwoOfThreeMisses) {
         addScripted(1);
         std::int32_t period = 51;
         for (const char* numbers : c.outcomes) {
-            feedLive(std::string("0") + std::to_string(period++), numbers);
+            std::string periodText = "0";
+            periodText += std::to_string(period++);
+            feedLive(periodText, numbers);
         }
         EXPECT_EQ(entry().lineCount(), c.rowsAfter);
         EXPECT_EQ(entry().lines.back().status, kLineOpen);
@@ -348,7 +350,7 @@ TEST_F(PlanEngineTest, ReplayChoosesAmongTenSeeds) {
             << "exactly one draw of the generator before the first prediction";
         EXPECT_EQ(replayScript->verifiedDigits.size(), replayScript->seeds.size());
         EXPECT_EQ(replayScript->verifiedDigits[0], "12345") << "judged on the next draw";
-        EXPECT_EQ(e.lines.back().prediction, std::string("try") + std::to_string(c.keptTry));
+        EXPECT_EQ(e.lines.back().prediction, "try" + std::to_string(c.keptTry));
         EXPECT_EQ(e.lines.back().startPeriod, "052");
     }
 }

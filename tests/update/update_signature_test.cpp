@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OneDigitLong", std::string(129, 'a')},
                       TextCase{"NotHex", std::string(127, 'a') + "g"},
                       TextCase{"TwoLineEnds", std::string(128, 'a') + "\n\n"},
-                      TextCase{"LeadingBlank", std::string(" ") + std::string(127, 'a')},
+                      TextCase{"LeadingBlank", std::string(" ").append(127, 'a')},
                       TextCase{"Binary", std::string(64, '\x01')}),
     [](const auto& info) { return std::string(info.param.name); });
 
