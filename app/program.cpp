@@ -14,6 +14,16 @@
 #endif
 
 namespace sscplan {
+namespace {
+
+// An installation from a package belongs to the package manager, which alone replaces it.
+#ifdef SSCPLAN_PACKAGE_BUILD
+constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kPackageManager;
+#else
+constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kSelfUpdate;
+#endif
+
+}  // namespace
 
 Endpoints fixedEndpoints() {
     return {std::string("http://") + SSCPLAN_PRIMARY_HOST + ":19300/appinit.php",
@@ -56,7 +66,8 @@ ProgramParts::ProgramParts(Endpoints endpointsIn, const ProgramPorts& ports,
       loading(edition.title, [this] { programEnd.end(0); }),
       loadingCloser(loading),
       update(edition, state.updaterPath, updaterImage(),
-             UpdateCheckPorts{loadingCloser, events, messages, files, processes, programEnd}),
+             UpdateCheckPorts{loadingCloser, events, messages, files, processes, programEnd},
+             kUpdateDelivery),
       startup(StartupServices{edition, endpoints, client, settings, loading, messages, events,
                               update, board, engine, drawClock, drawHistory, view}),
       drawClock(client, clock),

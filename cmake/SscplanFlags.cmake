@@ -1,6 +1,8 @@
 # One interface target that carries the warnings and checks of every target of ours.
 add_library(sscplan_flags INTERFACE)
-target_compile_options(sscplan_flags INTERFACE -Wall -Wextra -Werror)
+# -Werror is for the project's own test run (scripts/test), not for packagers' builds,
+# whose newer compilers may warn about what this one does not.
+target_compile_options(sscplan_flags INTERFACE -Wall -Wextra $<$<BOOL:${SSCPLAN_WERROR}>:-Werror>)
 target_compile_definitions(sscplan_flags INTERFACE _GLIBCXX_ASSERTIONS)
 target_include_directories(sscplan_flags INTERFACE ${PROJECT_SOURCE_DIR})
 

@@ -2,13 +2,12 @@
 
 #include <regex>
 
+#include "common/edition_build.h"
 #include "common/text.h"
 
 namespace sscplan {
 
-bool namesBetRange(const std::string& planSpec) {
-    return planSpec.find("注") != std::string::npos;
-}
+bool namesBetRange(const std::string& planSpec) { return planSpec.find("注") != std::string::npos; }
 
 std::optional<BetRange> findBetRange(const std::string& planSpec) {
     // Over UTF-32 so that each "." is one character, a Chinese character included.
@@ -25,11 +24,11 @@ std::optional<BetRange> findBetRange(const std::string& planSpec) {
 
 EditionInfo thisEdition() {
     EditionInfo edition;
-    edition.title = "Zindra平刷后二直选单式";
+    edition.title = kEditionTitle;
     edition.fileStem = edition.title;
     edition.appId = 1017;
     edition.planSpec = "后二单式25-70注";
-    edition.version = "1.41";
+    edition.version = kEditionVersion;
     return edition;
 }
 

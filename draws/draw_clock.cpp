@@ -27,7 +27,9 @@ bool readNumber(const std::string& text, std::size_t pos, std::size_t width, int
 }
 
 std::string twoDigits(std::int32_t value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = value < 10 ? "0" : "";
+    text += std::to_string(value);
+    return text;
 }
 
 }  // namespace

@@ -24,17 +24,23 @@ std::vector<std::string> updaterArguments(const EditionInfo& edition,
 }
 
 UpdateCheck::UpdateCheck(const EditionInfo& edition, std::string updaterPath,
-                         std::span<const std::uint8_t> updaterImage, UpdateCheckPorts ports)
+                         std::span<const std::uint8_t> updaterImage, UpdateCheckPorts ports,
+                         UpdateDelivery delivery)
     : edition_(edition),
       updaterPath_(std::move(updaterPath)),
       updaterImage_(updaterImage),
-      ports_(ports) {}
+      ports_(ports),
+      delivery_(delivery) {}
 
 bool UpdateCheck::checkUpdate(const std::string& offeredVersion, const std::string& updateAddress) {
     if (!isNewerVersion(offeredVersion, edition_.version)) return true;
     ports_.loadingWindow.closeLoadingWindow();
     ports_.events.runPending();
     if (!ports_.messages.confirm(updatePrompt(edition_, offeredVersion))) return false;
+    if (delivery_ == UpdateDelivery::kPackageManager) {
+        ports_.messages.inform(kPackageManagerNotice);
+        return true;
+    }
     handOver(offeredVersion, updateAddress);
     return false;
 }

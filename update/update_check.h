@@ -22,6 +22,14 @@ struct UpdateCheckPorts {
     ProgramEnd& programEnd;
 };
 
+// Who replaces the program's files with a newer version: the program itself, through the
+// updater it carries, or the system's package manager, whose files they are.
+enum class UpdateDelivery { kSelfUpdate, kPackageManager };
+
+// What an installation updated by the package manager tells the user who accepts an update.
+inline constexpr const char* kPackageManagerNotice =
+    "此安装由系统的软件包管理器更新，请通过软件包管理器安装新版本。";
+
 // The question put to the user when a newer version is offered.
 std::string updatePrompt(const EditionInfo& edition, std::string_view offeredVersion);
 
@@ -39,13 +47,17 @@ std::vector<std::string> updaterArguments(const EditionInfo& edition,
 class UpdateCheck {
   public:
     // `updaterImage` is the updater program written to `updaterPath`; it must outlive this.
+    // Under kPackageManager neither is used.
     UpdateCheck(const EditionInfo& edition, std::string updaterPath,
-                std::span<const std::uint8_t> updaterImage, UpdateCheckPorts ports);
+                std::span<const std::uint8_t> updaterImage, UpdateCheckPorts ports,
+                UpdateDelivery delivery = UpdateDelivery::kSelfUpdate);
 
     // True: no newer version, start-up goes on. False: the user declined, start-up ends.
     // When the user accepts, the updater is written (unless a file is already there),
     // started detached and the program ended with exit code 0; should the ending port
-    // return, the result is false so that start-up goes no further.
+    // return, the result is false so that start-up goes no further. Under kPackageManager
+    // accepting shows kPackageManagerNotice instead, writes and starts nothing, and the
+    // result is true: start-up goes on with this version.
     bool checkUpdate(const std::string& offeredVersion, const std::string& updateAddress);
 
   private:
@@ -55,6 +67,7 @@ class UpdateCheck {
     std::string updaterPath_;
     std::span<const std::uint8_t> updaterImage_;
     UpdateCheckPorts ports_;
+    UpdateDelivery delivery_;
 };
 
 }  // namespace sscplan

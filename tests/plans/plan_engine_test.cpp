@@ -202,7 +202,9 @@ TEST_F(PlanEngineTest, ResetOnMissesDropsRowsAfterTwoOfThreeMisses) {
         addScripted(1);
         std::int32_t period = 51;
         for (const char* numbers : c.outcomes) {
-            feedLive("0" + std::to_string(period++), numbers);
+            std::string periodText = "0";
+            periodText += std::to_string(period++);
+            feedLive(periodText, numbers);
         }
         EXPECT_EQ(entry().lineCount(), c.rowsAfter);
         EXPECT_EQ(entry().lines.back().status, kLineOpen);

@@ -85,7 +85,8 @@ TEST(PredictCommand, SingleBetsOfTheEditionAreTwentyFiveAscendingDistinctNumbers
     const std::string bets = prediction.substr(0, prediction.size() - 1);
     std::string absent;
     for (int n = 0; n < 100 && absent.empty(); ++n) {
-        const std::string two = (n < 10 ? "0" : "") + std::to_string(n);
+        std::string two = n < 10 ? "0" : "";
+        two += std::to_string(n);
         if (std::find(numbers.begin(), numbers.end(), two) == numbers.end()) absent = two;
     }
     EXPECT_EQ(runSscplan({"verify", "后二单式25-70注", bets, "123" + numbers.front()}).out,

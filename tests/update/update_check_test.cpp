@@ -21,9 +21,10 @@ class UpdateCheckTest : public ::testing::Test {
   protected:
     UpdateCheckTest() : edition_(thisEdition()) {}
 
-    bool check(const std::string& offered, const std::string& address = "http://127.0.0.1/u") {
+    bool check(const std::string& offered, const std::string& address = "http://127.0.0.1/u",
+               UpdateDelivery delivery = UpdateDelivery::kSelfUpdate) {
         UpdateCheck updateCheck(edition_, kUpdaterPath, kImage,
-                                {ports_, ports_, ports_, ports_, ports_, ports_});
+                                {ports_, ports_, ports_, ports_, ports_, ports_}, delivery);
         return updateCheck.checkUpdate(offered, address);
     }
 
@@ -105,6 +106,26 @@ TEST_F(UpdateCheckTest, ArgumentsPassAsReceived) {
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_THAT(ports_.starts[0].arguments, ElementsAre(edition_.title, "1.41", " 1.5beta",
                                                         "http://127.0.0.1/a b", edition_.fileStem));
+}
+
+// A package-managed installation leaves its files to the package manager: accepting the
+// offer only says so, and start-up goes on with this version.
+TEST_F(UpdateCheckTest, UnderThePackageManagerAcceptingInformsWritesNothingAndGoesOn) {
+    EXPECT_TRUE(check("1.5", "http://127.0.0.1/u", UpdateDelivery::kPackageManager));
+    EXPECT_TRUE(ports_.files.empty());
+    EXPECT_TRUE(ports_.starts.empty());
+    EXPECT_FALSE(ports_.exitCode.has_value());
+    EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
+                                            std::string("inform ") + kPackageManagerNotice));
+}
+
+TEST_F(UpdateCheckTest, UnderThePackageManagerDecliningStillEndsStartUp) {
+    ports_.answer = false;
+    EXPECT_FALSE(check("1.5", "http://127.0.0.1/u", UpdateDelivery::kPackageManager));
+    EXPECT_TRUE(ports_.files.empty());
+    EXPECT_TRUE(ports_.starts.empty());
+    EXPECT_THAT(ports_.journal,
+                ElementsAre("close loading window", "run pending events", "confirm"));
 }
 
 struct NumberCase {

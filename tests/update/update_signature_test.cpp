@@ -119,15 +119,15 @@ TEST_P(MalformedSignatureTextTest, IsRefused) {
     EXPECT_FALSE(parseSignatureText(GetParam().text)) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, MalformedSignatureTextTest,
-                         ::testing::Values(TextCase{"Empty", ""},
-                                           TextCase{"OneDigitShort", std::string(127, 'a')},
-                                           TextCase{"OneDigitLong", std::string(129, 'a')},
-                                           TextCase{"NotHex", std::string(127, 'a') + "g"},
-                                           TextCase{"TwoLineEnds", std::string(128, 'a') + "\n\n"},
-                                           TextCase{"LeadingBlank", " " + std::string(127, 'a')},
-                                           TextCase{"Binary", std::string(64, '\x01')}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MalformedSignatureTextTest,
+    ::testing::Values(TextCase{"Empty", ""}, TextCase{"OneDigitShort", std::string(127, 'a')},
+                      TextCase{"OneDigitLong", std::string(129, 'a')},
+                      TextCase{"NotHex", std::string(127, 'a') + "g"},
+                      TextCase{"TwoLineEnds", std::string(128, 'a') + "\n\n"},
+                      TextCase{"LeadingBlank", std::string(" ").append(127, 'a')},
+                      TextCase{"Binary", std::string(64, '\x01')}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sscplan
