@@ -16,9 +16,12 @@
 namespace sscplan {
 namespace {
 
-// An installation from a package belongs to the package manager, which alone replaces it.
-#ifdef SSCPLAN_PACKAGE_BUILD
+// An installation from a package belongs to the package manager, which alone replaces it;
+// a release built without an update key is replaced by hand.
+#if defined(SSCPLAN_PACKAGE_BUILD)
 constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kPackageManager;
+#elif defined(SSCPLAN_UPDATE_BY_HAND)
+constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kByHand;
 #else
 constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kSelfUpdate;
 #endif

@@ -37,11 +37,17 @@ bool UpdateCheck::checkUpdate(const std::string& offeredVersion, const std::stri
     ports_.loadingWindow.closeLoadingWindow();
     ports_.events.runPending();
     if (!ports_.messages.confirm(updatePrompt(edition_, offeredVersion))) return false;
-    if (delivery_ == UpdateDelivery::kPackageManager) {
-        ports_.messages.inform(kPackageManagerNotice);
-        return true;
+    switch (delivery_) {
+        case UpdateDelivery::kSelfUpdate:
+            handOver(offeredVersion, updateAddress);
+            return false;
+        case UpdateDelivery::kPackageManager:
+            ports_.messages.inform(kPackageManagerNotice);
+            return true;
+        case UpdateDelivery::kByHand:
+            ports_.messages.inform(kByHandNotice);
+            return true;
     }
-    handOver(offeredVersion, updateAddress);
     return false;
 }
 

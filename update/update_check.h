@@ -23,12 +23,16 @@ struct UpdateCheckPorts {
 };
 
 // Who replaces the program's files with a newer version: the program itself, through the
-// updater it carries, or the system's package manager, whose files they are.
-enum class UpdateDelivery { kSelfUpdate, kPackageManager };
+// updater it carries; the system's package manager, whose files they are; or the user, for
+// a release built without an update key, which has nothing to check an update against.
+enum class UpdateDelivery { kSelfUpdate, kPackageManager, kByHand };
 
 // What an installation updated by the package manager tells the user who accepts an update.
 inline constexpr const char* kPackageManagerNotice =
     "此安装由系统的软件包管理器更新，请通过软件包管理器安装新版本。";
+
+// What a build without an update key tells the user who accepts an update.
+inline constexpr const char* kByHandNotice = "此版本不能自行更新，请手动安装新版本。";
 
 // The question put to the user when a newer version is offered.
 std::string updatePrompt(const EditionInfo& edition, std::string_view offeredVersion);
@@ -47,7 +51,7 @@ std::vector<std::string> updaterArguments(const EditionInfo& edition,
 class UpdateCheck {
   public:
     // `updaterImage` is the updater program written to `updaterPath`; it must outlive this.
-    // Under kPackageManager neither is used.
+    // Unless the delivery is kSelfUpdate neither is used.
     UpdateCheck(const EditionInfo& edition, std::string updaterPath,
                 std::span<const std::uint8_t> updaterImage, UpdateCheckPorts ports,
                 UpdateDelivery delivery = UpdateDelivery::kSelfUpdate);
@@ -56,8 +60,8 @@ class UpdateCheck {
     // When the user accepts, the updater is written (unless a file is already there),
     // started detached and the program ended with exit code 0; should the ending port
     // return, the result is false so that start-up goes no further. Under kPackageManager
-    // accepting shows kPackageManagerNotice instead, writes and starts nothing, and the
-    // result is true: start-up goes on with this version.
+    // or kByHand accepting shows kPackageManagerNotice or kByHandNotice instead, writes
+    // and starts nothing, and the result is true: start-up goes on with this version.
     bool checkUpdate(const std::string& offeredVersion, const std::string& updateAddress);
 
   private:

@@ -108,24 +108,31 @@ TEST_F(UpdateCheckTest, ArgumentsPassAsReceived) {
                                                         "http://127.0.0.1/a b", edition_.fileStem));
 }
 
-// A package-managed installation leaves its files to the package manager: accepting the
-// offer only says so, and start-up goes on with this version.
-TEST_F(UpdateCheckTest, UnderThePackageManagerAcceptingInformsWritesNothingAndGoesOn) {
-    EXPECT_TRUE(check("1.5", "http://127.0.0.1/u", UpdateDelivery::kPackageManager));
-    EXPECT_TRUE(ports_.files.empty());
-    EXPECT_TRUE(ports_.starts.empty());
-    EXPECT_FALSE(ports_.exitCode.has_value());
-    EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
-                                            std::string("inform ") + kPackageManagerNotice));
-}
+// A package-managed installation leaves its files to the package manager, a release without
+// an update key to the user: accepting the offer only says so, and start-up goes on with
+// this version. Declining still ends start-up.
+TEST_F(UpdateCheckTest, WithoutSelfUpdateAcceptingInformsWritesNothingAndGoesOn) {
+    const std::pair<UpdateDelivery, std::string> cases[] = {
+        {UpdateDelivery::kPackageManager, kPackageManagerNotice},
+        {UpdateDelivery::kByHand, kByHandNotice}};
+    for (const auto& [delivery, notice] : cases) {
+        SCOPED_TRACE(notice);
+        ports_ = {};
+        EXPECT_TRUE(check("1.5", "http://127.0.0.1/u", delivery));
+        EXPECT_TRUE(ports_.files.empty());
+        EXPECT_TRUE(ports_.starts.empty());
+        EXPECT_FALSE(ports_.exitCode.has_value());
+        EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events",
+                                                "confirm", "inform " + notice));
 
-TEST_F(UpdateCheckTest, UnderThePackageManagerDecliningStillEndsStartUp) {
-    ports_.answer = false;
-    EXPECT_FALSE(check("1.5", "http://127.0.0.1/u", UpdateDelivery::kPackageManager));
-    EXPECT_TRUE(ports_.files.empty());
-    EXPECT_TRUE(ports_.starts.empty());
-    EXPECT_THAT(ports_.journal,
-                ElementsAre("close loading window", "run pending events", "confirm"));
+        ports_ = {};
+        ports_.answer = false;
+        EXPECT_FALSE(check("1.5", "http://127.0.0.1/u", delivery));
+        EXPECT_TRUE(ports_.files.empty());
+        EXPECT_TRUE(ports_.starts.empty());
+        EXPECT_THAT(ports_.journal,
+                    ElementsAre("close loading window", "run pending events", "confirm"));
+    }
 }
 
 struct NumberCase {
