@@ -1,5 +1,7 @@
 #include "appserver/draw_board.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sscplan::appserver {
 
 std::string tableRow(const DrawRecord& draw) {
@@ -33,6 +35,9 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
         snapshot->newestText = latest.date + sep + latest.periodNo + sep + latest.drawTime + sep +
                                latest.numbers + sep + std::to_string(latest.seedValue) + sep +
                                next->date + sep + next->periodNo + sep + next->drawTime;
+        nlohmann::ordered_json data;
+        data["data"] = snapshot->newestText;
+        snapshot->newestData = data.dump();
         snapshot->latestPeriod = displayPeriod(latest);
     }
     snapshot->recent = std::move(recent);

@@ -20,6 +20,7 @@ struct DrawSnapshot {
     std::string tableText;             // the rows of `recent`, separated by CR LF
     std::vector<std::size_t> rowEnds;  // tableText.substr(0, rowEnds[i]) = the first i+1 rows
     std::string newestText;            // latest draw's five fields + next's three, "| |"
+    std::string newestData;            // {"data": newestText}, what newestdraw enciphers
     std::string latestPeriod;          // e.g. "20261211-023"; empty without draws
 
     // The first `count` rows of the table, separated by CR LF.
