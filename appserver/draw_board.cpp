@@ -14,11 +14,26 @@ std::string DrawSnapshot::tableRows(std::size_t count) const {
     return tableText.substr(0, rowEnds[std::min(count, rowEnds.size()) - 1]);
 }
 
-DrawBoard::DrawBoard() : current_(std::make_shared<DrawSnapshot>()) {}
+namespace {
+std::atomic<std::uint64_t> nextBoardId{1};
+}  // namespace
+
+DrawBoard::DrawBoard() : id_(nextBoardId++), current_(std::make_shared<DrawSnapshot>()) {}
 
 std::shared_ptr<const DrawSnapshot> DrawBoard::current() const {
-    std::lock_guard lock(mutex_);
-    return current_;
+    thread_local struct {
+        std::uint64_t board = 0;
+        std::uint64_t version = 0;
+        std::shared_ptr<const DrawSnapshot> snapshot;
+    } seen;
+    const std::uint64_t version = version_.load(std::memory_order_acquire);
+    if (seen.board != id_ || seen.version != version || !seen.snapshot) {
+        std::lock_guard lock(mutex_);
+        seen.board = id_;
+        seen.version = version_.load(std::memory_order_relaxed);
+        seen.snapshot = current_;
+    }
+    return seen.snapshot;
 }
 
 void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
@@ -43,6 +58,7 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
     snapshot->recent = std::move(recent);
     std::lock_guard lock(mutex_);
     current_ = std::move(snapshot);
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace sscplan::appserver

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,13 +37,17 @@ class DrawBoard {
     static constexpr std::size_t kSnapshotDraws = 1000;
 
     DrawBoard();
+    // Lock-free while the snapshot stays the same: each thread keeps the one it last saw
+    // and takes the lock only after a publish.
     std::shared_ptr<const DrawSnapshot> current() const;
     // `next`: the announced next draw (date, periodNo, drawTime); none without draws.
     void publish(DrawHistory recent, std::optional<DrawRecord> next);
 
   private:
+    const std::uint64_t id_;  // tells the boards apart in the threads' caches
     mutable std::mutex mutex_;
     std::shared_ptr<const DrawSnapshot> current_;
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace sscplan::appserver

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace sscplan::appserver {
 namespace {
@@ -31,32 +34,58 @@ void writeAll(int fd, std::string_view text) {
     }
 }
 
+std::atomic<std::uint64_t> nextLogId{1};
+
 }  // namespace
 
 RequestLog::RequestLog(RequestLogOptions options)
-    : options_(options), periodStart_(std::chrono::steady_clock::now()) {
+    : options_(options), id_(nextLogId++), periodStart_(std::chrono::steady_clock::now()) {
     writer_ = std::thread([this] { writerLoop(); });
 }
 
 RequestLog::~RequestLog() { stop(); }
 
+RequestLog::Tally& RequestLog::tallyOfThisThread() {
+    thread_local struct {
+        std::uint64_t log = 0;
+        Tally* tally = nullptr;
+    } mine;
+    if (mine.log != id_) {
+        std::lock_guard lock(mutex_);
+        tallies_.push_back(std::make_unique<Tally>());
+        mine.log = id_;
+        mine.tally = tallies_.back().get();
+    }
+    return *mine.tally;
+}
+
 void RequestLog::request(std::string_view function, std::string_view result, std::int64_t latencyUs,
                          std::string_view method, std::string_view path) {
-    std::string key;
-    key.reserve(function.size() + result.size() + 1);
-    key.append(function).append(" ").append(result);
-    std::lock_guard lock(mutex_);
-    ++requests_;
-    ++latency_[bucketOf(latencyUs, kBuckets)];
-    const auto it = counts_.find(key);
-    if (it != counts_.end()) {
-        ++it->second;
-    } else {
-        counts_.emplace(key, 1);
+    Tally& tally = tallyOfThisThread();
+    {
+        std::lock_guard lock(tally.mutex);
+        ++tally.requests;
+        ++tally.latency[bucketOf(latencyUs, kBuckets)];
+        auto it = tally.counts.begin();
+        for (; it != tally.counts.end(); ++it) {
+            const std::string_view key = it->first;
+            if (key.size() == function.size() + 1 + result.size() && key.starts_with(function) &&
+                key.ends_with(result) && key[function.size()] == ' ') {
+                break;
+            }
+        }
+        if (it != tally.counts.end()) {
+            ++it->second;
+        } else {
+            tally.counts.emplace_back(std::string(function) + " " + std::string(result), 1);
+        }
     }
     if (options_.perRequest) {
-        enqueue(key + " " + std::to_string(latencyUs) + "us " + std::string(method) + " " +
-                std::string(path));
+        std::string text(function);
+        text.append(" ").append(result).append(" ").append(std::to_string(latencyUs));
+        text.append("us ").append(method).append(" ").append(path);
+        std::lock_guard lock(mutex_);
+        enqueue(std::move(text));
     }
 }
 
@@ -79,19 +108,35 @@ std::uint64_t RequestLog::dropped() const {
     return dropped_;
 }
 
-std::string RequestLog::summaryText() {
+std::optional<std::string> RequestLog::summaryText() {
+    std::map<std::string, std::uint64_t> counts;
+    std::array<std::uint64_t, kBuckets> latency{};
+    std::uint64_t requests = 0;
+    for (const auto& tally : tallies_) {
+        std::lock_guard lock(tally->mutex);
+        for (const auto& [key, count] : tally->counts) counts[key] += count;
+        for (std::size_t i = 0; i < kBuckets; ++i) latency[i] += tally->latency[i];
+        requests += tally->requests;
+        tally->counts.clear();
+        tally->latency.fill(0);
+        tally->requests = 0;
+    }
     const auto now = std::chrono::steady_clock::now();
+    if (requests == 0 && dropped_ == droppedReported_) {
+        periodStart_ = now;
+        return std::nullopt;  // a quiet minute
+    }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(now - periodStart_).count();
     std::string text =
-        "summary: " + std::to_string(requests_) + " requests in " + std::to_string(seconds) + " s";
+        "summary: " + std::to_string(requests) + " requests in " + std::to_string(seconds) + " s";
     const char* separator = ";";
-    for (const auto& [key, count] : counts_) {
+    for (const auto& [key, count] : counts) {
         text += separator;
         text += " " + key + " " + std::to_string(count);
         separator = ",";
     }
-    if (requests_ > 0) {
+    if (requests > 0) {
         text += "; latency";
         std::uint64_t seen = 0;
         std::size_t bucket = 0;
@@ -100,18 +145,16 @@ std::string RequestLog::summaryText() {
                                           {"p99", 0.99},
                                           {"p99.9", 0.999},
                                           {"max", 1.0}}) {
-            const auto wanted = static_cast<std::uint64_t>(std::ceil(share * requests_));
-            while (bucket + 1 < kBuckets && seen + latency_[bucket] < wanted) {
-                seen += latency_[bucket++];
+            const auto wanted =
+                static_cast<std::uint64_t>(std::ceil(share * static_cast<double>(requests)));
+            while (bucket + 1 < kBuckets && seen + latency[bucket] < wanted) {
+                seen += latency[bucket++];
             }
             text += std::string(" ") + name + " " + durationText(std::exp2(bucket / 4.0));
         }
     }
     text += "; " + std::to_string(dropped_ - droppedReported_) + " log lines dropped";
     droppedReported_ = dropped_;
-    counts_.clear();
-    latency_.fill(0);
-    requests_ = 0;
     periodStart_ = now;
     return text;
 }
@@ -132,10 +175,10 @@ void RequestLog::writerLoop() {
     for (;;) {
         wake_.wait_until(lock, nextSummary, [this] { return stopping_ || !queue_.empty(); });
         const bool due = std::chrono::steady_clock::now() >= nextSummary;
-        if ((due || stopping_) && (requests_ > 0 || dropped_ > droppedReported_)) {
+        if (due || stopping_) {
             // The summary is written even when the queue is full: it is the line that
             // tells what was dropped.
-            queue_.push_back(summaryText());
+            if (auto summary = summaryText()) queue_.push_back(std::move(*summary));
         }
         if (due) nextSummary = std::chrono::steady_clock::now() + options_.summaryEvery;
         std::string batch;

@@ -5,11 +5,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The server's log as a service wants it. By default: errors, start and stop, and one
 // summary line a minute (requests by function and errcode, latency percentiles); a line
@@ -47,20 +50,31 @@ class RequestLog {
   private:
     static constexpr std::size_t kBuckets = 128;  // 4 per doubling of the latency
 
+    // The counts of the requests one thread answered: each request thread has its own,
+    // so that counting never waits for another thread.
+    struct Tally {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::uint64_t>> counts;  // "function errcode"
+        std::array<std::uint64_t, kBuckets> latency{};
+        std::uint64_t requests = 0;
+    };
+    Tally& tallyOfThisThread();
+
     void enqueue(std::string text);  // caller holds mutex_
-    std::string summaryText();       // caller holds mutex_; resets the counts
+    // The summary since the last one, none when nothing happened; resets the counts.
+    // Caller holds mutex_.
+    std::optional<std::string> summaryText();
     void writerLoop();
 
     const RequestLogOptions options_;
+    const std::uint64_t id_;  // tells the logs apart in the threads' caches
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::string> queue_;
     bool stopping_ = false;
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedReported_ = 0;
-    std::map<std::string, std::uint64_t, std::less<>> counts_;  // "function errcode"
-    std::array<std::uint64_t, kBuckets> latency_{};
-    std::uint64_t requests_ = 0;
+    std::vector<std::unique_ptr<Tally>> tallies_;  // under mutex_
     std::chrono::steady_clock::time_point periodStart_;
     std::thread writer_;
 };
