@@ -158,17 +158,14 @@ bool decodePayload(std::string_view payloadHex, std::string_view callToken,
     }
     // Decipher the outer layer byte by byte so that a wrong candidate token is given up
     // at its first byte that is no hexadecimal digit.
-    arcfour_ctx ctx;
-    const std::size_t keyLength = std::min<std::size_t>(callToken.size(), ARCFOUR_MAX_KEY_SIZE);
-    arcfour_set_key(&ctx, keyLength, reinterpret_cast<const std::uint8_t*>(callToken.data()));
-    std::string innerHex;
-    innerHex.reserve(payloadHex.size() / 2);
+    arcfour_ctx ctx = keyed(callToken);
+    std::string innerHex(payloadHex.size() / 2, '\0');
     for (std::size_t p = 0; p < payloadHex.size(); p += 2) {
         std::uint8_t b =
             static_cast<std::uint8_t>(hexValue(payloadHex[p]) * 16 + hexValue(payloadHex[p + 1]));
         arcfour_crypt(&ctx, 1, &b, &b);
         if (hexValue(static_cast<char>(b)) < 0) return false;
-        innerHex += static_cast<char>(b);
+        innerHex[p / 2] = static_cast<char>(b);
     }
     if (innerHex.size() % 2 != 0) return false;
     escapedRequest = rc4Fixed(hexToBytes(innerHex));
