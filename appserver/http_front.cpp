@@ -43,6 +43,15 @@ HttpReply page(std::string body, const char* function) {
     return out;
 }
 
+// 503 without a body: nothing to serve yet, or the store did not answer in time.
+HttpReply unavailable(const char* function) {
+    HttpReply out;
+    out.status = 503;
+    out.function = function;
+    out.result = "503";
+    return out;
+}
+
 HttpReply sharedBytes(const std::shared_ptr<const std::string>& bytes, const char* contentType,
                       const char* function) {
     HttpReply out;
@@ -109,13 +118,7 @@ HttpReply HttpFront::history(const HttpRequest& request) const {
             return page(historyPage(date + " 开奖", store_.ofDate(date), days, historyUrl),
                         "history");
         };
-        reply.timedOut = [] {
-            HttpReply busy;
-            busy.status = 503;
-            busy.function = "history";
-            busy.result = "503";
-            return busy;
-        };
+        reply.timedOut = [] { return unavailable("history"); };
         return reply;
     }
     const DrawHistory latest(
@@ -131,13 +134,7 @@ void HttpFront::route(std::optional<OfferedFile> offered) {
     }
     router_.get(kLatestPeriodPath, [this](const HttpRequest&) {
         auto snapshot = board_.current();
-        if (snapshot->latestPeriod.empty()) {
-            HttpReply none;
-            none.status = 503;
-            none.function = "newphase";
-            none.result = "503";
-            return none;
-        }
+        if (snapshot->latestPeriod.empty()) return unavailable("newphase");
         HttpReply reply;
         reply.contentType = "text/plain; charset=utf-8";
         reply.shared = std::shared_ptr<const std::string>(snapshot, &snapshot->latestPeriod);

@@ -1,12 +1,11 @@
 #include "appserver/request_log.h"
 
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <map>
 #include <optional>
+
+#include "appserver/log_line.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -22,16 +21,6 @@ std::string durationText(double us) {
     if (us < 1000) return std::to_string(static_cast<long long>(us)) + "us";
     if (us < 1e6) return std::to_string(static_cast<long long>(us / 1000)) + "ms";
     return std::to_string(static_cast<long long>(us / 1e6)) + "s";
-}
-
-void writeAll(int fd, std::string_view text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to log to; the server goes on regardless
-        written += static_cast<std::size_t>(n);
-    }
 }
 
 std::atomic<std::uint64_t> nextLogId{1};
