@@ -79,12 +79,17 @@ struct Listening {
     std::string bound;  // "HOST:PORT"
 };
 
+// Declared so that what the connections' coroutines touch outlives the io_context, whose
+// destruction ends any coroutine a forced stop left behind.
 struct HttpEngine::Loop {
-    asio::io_context ioc{1};
-    std::vector<std::unique_ptr<Listening>> listening;
+    // The acceptors go while the io_context they belong to is still there.
+    ~Loop() { listening.clear(); }
+
     // Connections waiting for (the rest of) a request's header: closed at once on stop.
     // Touched on the loop's own thread only.
     std::set<beast::tcp_stream*> waiting;
+    asio::io_context ioc{1};
+    std::vector<std::unique_ptr<Listening>> listening;
     std::thread thread;
     std::promise<void> ended;
 };
@@ -103,12 +108,12 @@ struct HttpEngine::Impl {
     const HttpRouter& router;
     RequestLog& log;
     const EngineLimits limits;
-    std::vector<std::unique_ptr<Loop>> loops;
-    asio::thread_pool pool;
     std::atomic<std::size_t> connections{0};
     std::atomic<std::size_t> blockingInFlight{0};
     std::atomic<bool> stopping{false};
     bool started = false;
+    std::vector<std::unique_ptr<Loop>> loops;
+    asio::thread_pool pool;
 };
 
 namespace {
