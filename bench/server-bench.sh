@@ -44,19 +44,22 @@ forget() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 ulimit -n "$(ulimit -Hn)"
 hz=$(getconf CLK_TCK)
 rss() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU ticks used so far by the processes named, summed.
+ticks() { local pid sum=0; for pid in "$@"; do sum=$((sum + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done; echo "$sum"; }
 now() { date +%s.%N; }
 share() { awk -v t="$1" -v s="$2" -v hz="$hz" 'BEGIN {printf "%.0f %%", 100 * t / hz / s}'; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 wait_ready() { for _ in $(seq 600); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done; return 1; }
 
-# Runs "$@" in the foreground with its CPU share and the server's over the same span.
+# Runs "$@" in the foreground with its CPU share and that of the server under load (the
+# processes in $served, named $served_name) over the same span.
+served_name=ssc-server
 measured() {
     local before start
-    before=$(ticks "$server_pid"); start=$(now)
+    before=$(ticks $served); start=$(now)
     /usr/bin/time -f "%P" -o "$work/time" "$@" | tee "$work/out"
     local span; span=$(awk -v a="$start" -v b="$(now)" 'BEGIN {print b - a}')
-    echo "  cpu: load generator $(tail -1 "$work/time"), ssc-server $(share $(($(ticks "$server_pid") - before)) "$span")"
+    echo "  cpu: load generator $(tail -1 "$work/time"), $served_name $(share $(($(ticks $served) - before)) "$span")"
 }
 rate_of() { awk '/^Requests\/sec/ {printf "%.0f", $2} /^calls=/ {split($2, a, "="); printf "%.0f", a[2]}' "$work/out"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -67,6 +70,7 @@ background "$server" serve --db "$work/draws.sqlite" --listen 127.0.0.1:0 --simu
     --idle-timeout-ms 86400000 --max-connections $((idle + slow + 1000)) \
     >"$work/listening" 2>"$work/server.log"
 server_pid=$last
+served=$server_pid
 wait_ready "$work/listening" listening || { cat "$work/server.log" >&2; exit 1; }
 url=$(sed -n 's/^listening on //p' "$work/listening")
 sleep 1
@@ -105,13 +109,17 @@ declare -A rate
 for mode in keep-alive close; do
     header=(); [ "$mode" = close ] && header=(-H "Connection: close")
     for peer in ssc-server nginx; do
-        target=$url; [ "$peer" = nginx ] && target=http://127.0.0.1:$port
+        target=$url served=$server_pid served_name=$peer
+        if [ "$peer" = nginx ]; then
+            target=http://127.0.0.1:$port served="$nginx_pid $(pgrep -P "$nginx_pid" | tr '\n' ' ')"
+        fi
         echo "-- $peer, $mode"
         measured wrk -t2 -c50 -d"${seconds}s" "${header[@]}" "$target/newphase"
         rate[$peer-$mode]=$(rate_of)
     done
     echo "ssc-server / nginx, $mode: $(ratio "${rate[ssc-server-$mode]}" "${rate[nginx-$mode]}")"
 done
+served=$server_pid served_name=ssc-server
 
 echo "== 2. closed loop, 200 clients, full newestdraw calls"
 if [ "${PROFILE:-0}" = 1 ] && command -v perf >/dev/null; then
