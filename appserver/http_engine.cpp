@@ -46,6 +46,8 @@ using Clock = std::chrono::steady_clock;
 // File descriptors beyond the connections: listeners, the store, the log, the pool.
 constexpr std::size_t kSpareFiles = 64;
 constexpr std::size_t kFirstRead = 512;
+// How long a refused request's unread rest is read and dropped before the close.
+constexpr std::chrono::milliseconds kLingerTime{1000};
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
 
@@ -103,6 +105,7 @@ struct HttpEngine::Impl {
     awaitable<bool> readBody(beast::tcp_stream& stream, beast::flat_buffer& buffer,
                              http::request_parser<http::buffer_body>& parser, HttpRequest& request);
     awaitable<HttpReply> runBlocking(Loop& loop, HttpReply pending);
+    awaitable<void> linger(beast::tcp_stream& stream);
     HttpReply answer(const HttpRequest& request) const;
 
     const HttpRouter& router;
@@ -339,7 +342,13 @@ awaitable<void> HttpEngine::Impl::session(Loop& loop, tcp::socket socket,
         if (request.method == "HEAD") response.body() = beast::span<const char>();
         stream.expires_after(limits.bodyTimeout);
         co_await http::async_write(stream, response, withError(ec));
-        if (ec || !keepAlive) break;
+        if (ec) break;
+        if (!keepAlive) {
+            // A refused request may have left input unread; closing on it would reset the
+            // connection and could take the reply with it, so its rest is read first.
+            if (reply.status >= 400 || request.bodyTooLarge) co_await linger(stream);
+            break;
+        }
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
     stream.socket().close(ec);
@@ -384,6 +393,16 @@ awaitable<bool> HttpEngine::Impl::readBody(beast::tcp_stream& stream, beast::fla
         if (received > limits.drainBodyBytes) co_return true;
     }
     co_return true;
+}
+
+awaitable<void> HttpEngine::Impl::linger(beast::tcp_stream& stream) {
+    beast::error_code ec;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream.expires_after(kLingerTime);
+    std::array<char, 4096> sink;
+    for (std::size_t read = 0; !ec && read < limits.drainBodyBytes;) {
+        read += co_await stream.async_read_some(asio::buffer(sink), withError(ec));
+    }
 }
 
 awaitable<HttpReply> HttpEngine::Impl::runBlocking(Loop& loop, HttpReply pending) {
