@@ -19,6 +19,9 @@ constexpr const char* kUsage =
     "usage: ssc-server COMMAND [--db FILE | --db postgresql://...] ...\n"
     "  serve [--listen HOST:PORT]... [--simulate | --no-simulate] [--simulate-every SECONDS]\n"
     "        [--offer-version V] [--offer-file FILE] [--app-id N]... [--check-every SECONDS]\n"
+    "        [--log-requests] [--loops N] [--max-connections N] [--header-timeout-ms MS]\n"
+    "        [--body-timeout-ms MS] [--idle-timeout-ms MS] [--max-header-bytes N]\n"
+    "        [--max-header-fields N] [--store-wait-ms MS]\n"
     "        answer the desktop program (default 127.0.0.1:19300 and 127.0.0.1:19200)\n"
     "  import FILE                       store the draws of a draws file (all or none)\n"
     "  add DATE PERIOD NUMBERS [--time T] record one official result\n"
@@ -82,6 +85,48 @@ class ArgWalker {
     std::optional<std::string> value_;
     std::string error_;
 };
+
+// The serve options that set a limit of the HTTP engine: name, range, and where it goes.
+struct LimitOption {
+    const char* name;
+    long long min;
+    long long max;
+    void (*set)(EngineLimits&, long long);
+};
+
+using Ms = std::chrono::milliseconds;
+constexpr LimitOption kLimitOptions[] = {
+    {"--loops", 1, 256, [](EngineLimits& l, long long v) { l.loops = static_cast<unsigned>(v); }},
+    {"--max-connections", 1, 1000000,
+     [](EngineLimits& l, long long v) { l.maxConnections = static_cast<std::size_t>(v); }},
+    {"--header-timeout-ms", 10, 3600000,
+     [](EngineLimits& l, long long v) { l.headerTimeout = Ms(v); }},
+    {"--body-timeout-ms", 10, 3600000, [](EngineLimits& l, long long v) { l.bodyTimeout = Ms(v); }},
+    {"--idle-timeout-ms", 10, 86400000,
+     [](EngineLimits& l, long long v) { l.idleTimeout = Ms(v); }},
+    {"--max-header-bytes", 256, 1 << 20,
+     [](EngineLimits& l, long long v) { l.maxHeaderBytes = static_cast<std::size_t>(v); }},
+    {"--max-header-fields", 1, 10000,
+     [](EngineLimits& l, long long v) { l.maxHeaderFields = static_cast<std::size_t>(v); }},
+    {"--store-wait-ms", 10, 600000, [](EngineLimits& l, long long v) { l.blockingWait = Ms(v); }},
+};
+
+// Reads the value of a limit option into `limits`; false when `name` is none.
+bool limitOption(const std::string& name, ArgWalker& walker, EngineLimits& limits) {
+    for (const LimitOption& option : kLimitOptions) {
+        if (name != option.name) continue;
+        const std::string text = walker.value();
+        const auto value = wholeNumber(text, option.min, option.max);
+        if (!value) {
+            walker.fail(name + " wants " + std::to_string(option.min) + " to " +
+                        std::to_string(option.max) + ", not '" + text + "'");
+        } else {
+            option.set(limits, *value);
+        }
+        return true;
+    }
+    return false;
+}
 
 std::unique_ptr<DrawStore> openStore(const std::string& path, bool create, std::ostream& err) {
     if (path.empty()) {
@@ -270,6 +315,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             const auto seconds = wholeNumber(text, 1, 86400);
             if (!seconds) walker.fail("--check-every wants 1 to 86400 seconds, not '" + text + "'");
             serveOptions.checkSeconds = static_cast<int>(seconds.value_or(0));
+        } else if (command == "serve" && name == "--log-requests") {
+            if (walker.hasValue()) walker.fail(name + " takes no value");
+            serveOptions.logRequests = true;
+        } else if (command == "serve" && limitOption(name, walker, serveOptions.limits)) {
         } else if (command == "add" && name == "--time") {
             time = walker.value();
         } else if (command == "export" && name == "--count") {

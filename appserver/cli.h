@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "appserver/http_engine.h"
+
 // The ssc-server command line: serve, import, add, export. The commands other than serve
 // run in-process with the given output streams, so they are tested without a process.
 
@@ -26,6 +28,8 @@ struct ServeOptions {
     std::string offerFile;          // empty: no update offered
     std::set<std::int32_t> appIds;  // {1017} when none is given
     int checkSeconds = 60;          // PostgreSQL: the look for draws LISTEN may have missed
+    EngineLimits limits;
+    bool logRequests = false;  // a log line per request, besides the minute's summary
 };
 
 // "HOST:PORT" or "[V6HOST]:PORT"; nullopt unless the port is 0 ... 65535.

@@ -33,20 +33,23 @@ std::string replyText(const ErrorKind& kind, const std::string& data) {
 }
 
 ServiceReply refuse(const ErrorKind& kind, std::string function) {
-    return {replyText(kind, ""), std::move(function), kind.code};
+    return {replyText(kind, ""), std::move(function), kind.code, {}};
 }
 
 ServiceReply succeed(const std::string& data, std::string function) {
-    return {replyText(kOk, data), std::move(function), kOk.code};
+    return {replyText(kOk, data), std::move(function), kOk.code, {}};
 }
 
-// A decimal text of 1 to `maxDigits` digits.
+// A decimal text of 1 to `maxDigits` digits whose value fits an int64_t.
 std::optional<std::int64_t> decimal(std::string_view text, std::size_t maxDigits) {
     if (text.empty() || text.size() > maxDigits) return std::nullopt;
     std::int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            __builtin_add_overflow(value, c - '0', &value)) {
+            return std::nullopt;
+        }
     }
     return value;
 }
@@ -69,11 +72,30 @@ std::string loggedName(const std::string& funname) {
     return funname;
 }
 
+// The reply data of select_draw and select_draw_date: a serialised object in the reply's
+// "data" string, its own "data" the last member, so that the client's cut lifts exactly
+// the rows.
+ServiceReply tableReply(std::size_t count, const std::string& rows, std::string function) {
+    Json table;
+    table["count"] = std::to_string(count);
+    table["data"] = rows;
+    return succeed(table.dump(), std::move(function));
+}
+
 }  // namespace
 
 ServiceReply CloudService::bodyTooLarge() { return refuse(kBodyTooLarge, "-"); }
 
+ServiceReply CloudService::storeUnavailable(std::string function) {
+    return refuse(kInternal, std::move(function));
+}
+
 ServiceReply CloudService::handle(std::string_view body, const std::string& baseUrl) const {
+    ServiceReply reply = start(body, baseUrl);
+    return reply.storeRead ? reply.storeRead() : reply;
+}
+
+ServiceReply CloudService::start(std::string_view body, const std::string& baseUrl) const {
     try {
         if (body.size() > kMaxBodyBytes) return bodyTooLarge();
         if (!body.starts_with("DATA=")) return refuse(kMalformedBody, "-");
@@ -156,45 +178,45 @@ ServiceReply CloudService::handleCall(const Call& call, const std::string& baseU
         return refuse(kBadSession, name);
     }
 
-    if (call.funname == "select_draw" || call.funname == "select_draw_date") {
-        std::string rows;
-        std::size_t count = 0;
-        if (call.params.size() < 2) return refuse(kBadParameter, name);
-        if (call.funname == "select_draw") {
-            const auto wanted = decimal(call.params[1], 4);
-            if (!wanted || *wanted < 1 || *wanted > kMaxSelectCount) {
-                return refuse(kBadParameter, name);
+    if (call.params.size() < 2 && call.funname != "newestdraw" && call.funname != "getInit") {
+        return refuse(kBadParameter, name);
+    }
+    if (call.funname == "select_draw") {
+        const auto wanted = decimal(call.params[1], 4);
+        if (!wanted || *wanted < 1 || *wanted > kMaxSelectCount) return refuse(kBadParameter, name);
+        const auto snapshot = board_.current();
+        const std::size_t count =
+            std::min<std::size_t>(static_cast<std::size_t>(*wanted), snapshot->recent.size());
+        return tableReply(count, snapshot->tableRows(count), name);
+    }
+    if (call.funname == "select_draw_date") {
+        const auto day = parseDayText(call.params[1]);
+        if (!day) return refuse(kBadParameter, name);
+        ServiceReply deferred;
+        deferred.function = name;
+        deferred.storeRead = [this, date = dateText(*day), name] {
+            try {
+                const DrawHistory draws = store_.ofDate(date);
+                std::string rows;
+                for (const DrawRecord& draw : draws) {
+                    if (!rows.empty()) rows += "\r\n";
+                    rows += tableRow(draw);
+                }
+                return tableReply(draws.size(), rows, name);
+            } catch (const std::exception&) {
+                return storeUnavailable(name);
             }
-            const auto snapshot = board_.current();
-            count =
-                std::min<std::size_t>(static_cast<std::size_t>(*wanted), snapshot->recent.size());
-            rows = snapshot->tableRows(count);
-        } else {
-            const auto day = parseDayText(call.params[1]);
-            if (!day) return refuse(kBadParameter, name);
-            const DrawHistory draws = store_.ofDate(dateText(*day));
-            for (const DrawRecord& draw : draws) {
-                if (!rows.empty()) rows += "\r\n";
-                rows += tableRow(draw);
-            }
-            count = draws.size();
-        }
-        // A serialised object in the reply's "data" string, its own "data" the last
-        // member: the client's cut then lifts exactly the rows.
-        Json table;
-        table["count"] = std::to_string(count);
-        table["data"] = rows;
-        return succeed(table.dump(), name);
+        };
+        return deferred;
     }
 
-    Json data;
     if (call.funname == "newestdraw") {
         const auto snapshot = board_.current();
         if (snapshot->newestText.empty()) return refuse(kNoDraws, name);
-        data["data"] = snapshot->newestText;
-    } else {
-        data["data"] = config_.notice;
+        return succeed(protocol::encodeReplyData(snapshot->newestData, call.rand), name);
     }
+    Json data;
+    data["data"] = config_.notice;
     return succeed(protocol::encodeReplyData(data.dump(), call.rand), name);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ struct ServiceReply {
     std::string body;
     std::string function;  // "GETRAND", the function called, or "-" when unknown
     const char* errcode = kOk.code;
+    // Set by start() for a call that reads the store: running it gives the reply.
+    std::function<ServiceReply()> storeRead;
 };
 
 // Largest count "select_draw" serves.
@@ -58,6 +61,12 @@ class CloudService {
 
     // `baseUrl` is "http://HOST:PORT" of the listener the request came to.
     ServiceReply handle(std::string_view body, const std::string& baseUrl) const;
+    // As handle(), but a call that has to read the store comes back with its storeRead
+    // set, to be run where a slow read holds up no other request.
+    ServiceReply start(std::string_view body, const std::string& baseUrl) const;
+
+    // The reply to a call whose store read could not be done in time.
+    static ServiceReply storeUnavailable(std::string function);
 
     // The reply to a body over kMaxBodyBytes, which is never read whole.
     static ServiceReply bodyTooLarge();

@@ -1,5 +1,7 @@
 #include "appserver/draw_board.h"
 
+#include <nlohmann/json.hpp>
+
 #include "appserver/panel_feed.h"
 
 namespace sscplan::appserver {
@@ -14,7 +16,11 @@ std::string DrawSnapshot::tableRows(std::size_t count) const {
     return tableText.substr(0, rowEnds[std::min(count, rowEnds.size()) - 1]);
 }
 
-DrawBoard::DrawBoard(bool simulated) : simulated_(simulated) {
+namespace {
+std::atomic<std::uint64_t> nextBoardId{1};
+}  // namespace
+
+DrawBoard::DrawBoard(bool simulated) : simulated_(simulated), id_(nextBoardId++) {
     auto empty = std::make_shared<DrawSnapshot>();
     empty->panelData = panelData({}, std::nullopt);
     empty->simulated = simulated_;
@@ -22,8 +28,19 @@ DrawBoard::DrawBoard(bool simulated) : simulated_(simulated) {
 }
 
 std::shared_ptr<const DrawSnapshot> DrawBoard::current() const {
-    std::lock_guard lock(mutex_);
-    return current_;
+    thread_local struct {
+        std::uint64_t board = 0;
+        std::uint64_t version = 0;
+        std::shared_ptr<const DrawSnapshot> snapshot;
+    } seen;
+    const std::uint64_t version = version_.load(std::memory_order_acquire);
+    if (seen.board != id_ || seen.version != version || !seen.snapshot) {
+        std::lock_guard lock(mutex_);
+        seen.board = id_;
+        seen.version = version_.load(std::memory_order_relaxed);
+        seen.snapshot = current_;
+    }
+    return seen.snapshot;
 }
 
 void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
@@ -40,6 +57,9 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
         snapshot->newestText = latest.date + sep + latest.periodNo + sep + latest.drawTime + sep +
                                latest.numbers + sep + std::to_string(latest.seedValue) + sep +
                                next->date + sep + next->periodNo + sep + next->drawTime;
+        nlohmann::ordered_json data;
+        data["data"] = snapshot->newestText;
+        snapshot->newestData = data.dump();
         snapshot->latestPeriod = displayPeriod(latest);
     }
     snapshot->panelData = panelData(recent, next);
@@ -47,6 +67,7 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
     snapshot->recent = std::move(recent);
     std::lock_guard lock(mutex_);
     current_ = std::move(snapshot);
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace sscplan::appserver

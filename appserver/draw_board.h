@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,7 @@ struct DrawSnapshot {
     std::string tableText;             // the rows of `recent`, separated by CR LF
     std::vector<std::size_t> rowEnds;  // tableText.substr(0, rowEnds[i]) = the first i+1 rows
     std::string newestText;            // latest draw's five fields + next's three, "| |"
+    std::string newestData;            // {"data": newestText}, what newestdraw enciphers
     std::string latestPeriod;          // e.g. "20261211-023"; empty without draws
     std::string panelData;             // the web panel's data document (panelData)
     bool simulated = false;            // the draws are simulated, not official results
@@ -37,14 +40,18 @@ class DrawBoard {
 
     // `simulated`: the draws published are simulated ones.
     explicit DrawBoard(bool simulated = false);
+    // Lock-free while the snapshot stays the same: each thread keeps the one it last saw
+    // and takes the lock only after a publish.
     std::shared_ptr<const DrawSnapshot> current() const;
     // `next`: the announced next draw (date, periodNo, drawTime); none without draws.
     void publish(DrawHistory recent, std::optional<DrawRecord> next);
 
   private:
     const bool simulated_;
+    const std::uint64_t id_;  // tells the boards apart in the threads' caches
     mutable std::mutex mutex_;
     std::shared_ptr<const DrawSnapshot> current_;
+    std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace sscplan::appserver

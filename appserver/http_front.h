@@ -2,22 +2,16 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "appserver/cloud_service.h"
 #include "appserver/draw_board.h"
 #include "appserver/draw_store.h"
+#include "appserver/http_engine.h"
+#include "appserver/http_router.h"
 
-namespace httplib {
-class Server;
-class ThreadPool;
-}  // namespace httplib
-
-// HTTP listeners over the cloud service and the pages. All listeners share one pool of
-// worker threads; each connection holds a worker while it is open (keep-alive included),
-// so idle connections are closed after kKeepAliveSeconds.
+// The routes of the server over the cloud service and the pages:
 //
 //   POST /, /appinit.php, /draw       cloud functions (form body "DATA=...")
 //   GET  /newphase                    the latest period identifier, e.g. 20261211-023
@@ -36,35 +30,34 @@ struct OfferedFile {
 
 class HttpFront {
   public:
-    static constexpr std::size_t kWorkerThreads = 256;
-    static constexpr int kKeepAliveSeconds = 2;
-    static constexpr int kKeepAliveRequests = 1000;
-    static constexpr int kIoTimeoutSeconds = 5;
-
     // References must outlive the front.
     HttpFront(const CloudService& service, const DrawBoard& board, DrawStore& store,
-              std::optional<OfferedFile> offered);
+              std::optional<OfferedFile> offered, RequestLog& log, EngineLimits limits);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
 
-    // Binds `host`:`port` (port 0: a free one) and accepts connections once this returns
-    // true; `bound` is then "HOST:PORT" with the port actually bound.
+    // Binds `host`:`port` (port 0: a free one); `bound` is then "HOST:PORT" with the port
+    // actually bound. Connections are answered once start() has run.
     bool listen(const std::string& host, int port, std::string& bound, std::string& error);
+    void start();
 
     // Stops accepting, lets the requests in flight finish and waits for them.
     void stop();
 
   private:
-    struct Listener;
-    void route(httplib::Server& server, const std::string& boundBase, bool wildcard);
+    void route(std::optional<OfferedFile> offered);
+    std::string baseOf(const HttpRequest& request) const;
+    HttpReply cloudCall(const HttpRequest& request) const;
+    HttpReply history(const HttpRequest& request) const;
 
     const CloudService& service_;
     const DrawBoard& board_;
     DrawStore& store_;
-    const std::optional<OfferedFile> offered_;
-    std::unique_ptr<httplib::ThreadPool> pool_;
-    std::vector<std::unique_ptr<Listener>> listeners_;
+    HttpRouter router_;
+    HttpEngine engine_;
+    // The listeners bound to every address: they hand out the address the client used.
+    std::set<std::string, std::less<>> wildcards_;
 };
 
 }  // namespace sscplan::appserver

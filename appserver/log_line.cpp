@@ -7,17 +7,21 @@
 
 namespace sscplan::appserver {
 
+void writeAll(int fd, std::string_view text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 void logLine(std::string_view text) {
     std::string line = "ssc-server: ";
     line += text;
     line += '\n';
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere to log to; the request goes on regardless
-        written += static_cast<std::size_t>(n);
-    }
+    writeAll(STDERR_FILENO, line);
 }
 
 }  // namespace sscplan::appserver

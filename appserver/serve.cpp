@@ -9,7 +9,7 @@
 #include "appserver/cloud_service.h"
 #include "appserver/draw_keeper.h"
 #include "appserver/http_front.h"
-#include "appserver/log_line.h"
+#include "appserver/request_log.h"
 #include "appserver/store_address.h"
 #include "appserver/tokens.h"
 #include "platform/clock.h"
@@ -103,22 +103,33 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const CloudService service(config, board, *store, callTokens, sessions, clock);
-    HttpFront front(service, board, *store, std::move(offered));
-    for (const ListenAddress& address : options.listen) {
-        std::string bound;
-        if (!front.listen(address.host, address.port, bound, error)) {
+    RequestLog log(RequestLogOptions{.perRequest = options.logRequests});
+    EngineLimits limits = options.limits;
+    const std::size_t allowed = raiseOpenFilesFor(limits.maxConnections);
+    if (allowed < limits.maxConnections) {
+        log.line("the open-files limit allows " + std::to_string(allowed) + " connections, not " +
+                 std::to_string(limits.maxConnections));
+        limits.maxConnections = allowed;
+    }
+    HttpFront front(service, board, *store, std::move(offered), log, limits);
+    std::vector<std::string> bound(options.listen.size());
+    for (std::size_t i = 0; i < options.listen.size(); ++i) {
+        if (!front.listen(options.listen[i].host, options.listen[i].port, bound[i], error)) {
             err << "ssc-server: " << error << "\n";
             return 1;
         }
-        out << "listening on http://" << bound << std::endl;
     }
-    logLine("serving " + storeModeName(mode) + " draws from " + shownDb);
+    front.start();
+    for (const std::string& address : bound) out << "listening on http://" << address << "\n";
+    out.flush();
+    log.line("serving " + storeModeName(mode) + " draws from " + shownDb);
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    logLine(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    log.line(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
     front.stop();
     keeper.stop();
+    log.stop();
     return 0;
 }
 

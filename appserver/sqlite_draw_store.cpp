@@ -1,6 +1,8 @@
 #include "appserver/sqlite_draw_store.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "appserver/schedule.h"
 #include "appserver/system_random.h"
@@ -93,15 +95,27 @@ bool SqliteDrawStore::exec(const char* sql, std::string& error) {
     return true;
 }
 
-bool SqliteDrawStore::setUp(std::string& error) {
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    {
+// SQLite answers a journal-mode change that meets another connection's lock with "busy" at
+// once, without its busy handler: instances started together on a new file would fail. So
+// the switch is tried again, within the same bound as any other wait on the file.
+bool SqliteDrawStore::switchToWal(std::string& error) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
         Statement wal(db_, "PRAGMA journal_mode=WAL");
-        if (!wal.ok() || wal.step() != SQLITE_ROW || wal.text(0) != "wal") {
+        const int result = wal.ok() ? wal.step() : sqlite3_extended_errcode(db_);
+        if (result == SQLITE_ROW && wal.text(0) == "wal") return true;
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
             error = "cannot switch to WAL mode: " + std::string(sqlite3_errmsg(db_));
             return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool SqliteDrawStore::setUp(std::string& error) {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!switchToWal(error)) return false;
     if (!exec("PRAGMA synchronous=FULL", error)) return false;
     if (!exec("BEGIN IMMEDIATE", error)) return false;
     bool ok = exec(kSchema, error);

@@ -42,6 +42,7 @@ class SqliteDrawStore final : public DrawStore {
   private:
     explicit SqliteDrawStore(sqlite3* db) : db_(db) {}
     bool exec(const char* sql, std::string& error);
+    bool switchToWal(std::string& error);
     bool setUp(std::string& error);
     DrawHistory query(const char* sql, const std::string* textParam, std::int64_t intParam);
 

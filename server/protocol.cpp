@@ -16,36 +16,53 @@ int hexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
-std::string rc4(std::string_view data, std::string_view key) {
-    std::string out(data);
-    if (key.empty() || data.empty()) return out;
+arcfour_ctx keyed(std::string_view key) {
     arcfour_ctx ctx;
     const std::size_t keyLength = std::min<std::size_t>(key.size(), ARCFOUR_MAX_KEY_SIZE);
     arcfour_set_key(&ctx, keyLength, reinterpret_cast<const std::uint8_t*>(key.data()));
+    return ctx;
+}
+
+std::string crypt(std::string_view data, arcfour_ctx ctx) {
+    std::string out(data);
     auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
     arcfour_crypt(&ctx, out.size(), bytes, bytes);
     return out;
 }
 
+// RC4 under the fixed key, whose key schedule is made once: every message of the
+// protocol goes through it at least once.
+std::string rc4Fixed(std::string_view data) {
+    static const arcfour_ctx schedule = keyed(fixedKey());
+    return crypt(data, schedule);
+}
+
+}  // namespace
+
+std::string rc4(std::string_view data, std::string_view key) {
+    if (key.empty() || data.empty()) return std::string(data);
+    return crypt(data, keyed(key));
+}
+
 std::string bytesToHex(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    std::string out(bytes.size() * 2, '\0');
+    char* at = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out += kUpperHex[b >> 4];
-        out += kUpperHex[b & 0x0F];
+        *at++ = kUpperHex[b >> 4];
+        *at++ = kUpperHex[b & 0x0F];
     }
     return out;
 }
 
 std::string hexToBytes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 2 + 1);
+    // A character that is no hexadecimal digit counts as 0, as parseInteger reads it.
+    const auto digit = [](char c) { return std::max(hexValue(c), 0); };
+    std::string out((text.size() + 1) / 2, '\0');
     for (std::size_t p = 0; p < text.size(); p += 2) {
-        const std::int64_t value = parseInteger(text.substr(p, 2), 0);
-        out += static_cast<char>(value & 0xFF);
+        const int value =
+            p + 1 < text.size() ? digit(text[p]) * 16 + digit(text[p + 1]) : digit(text[p]);
+        out[p / 2] = static_cast<char>(value);
     }
     return out;
 }
@@ -57,10 +74,18 @@ bool isHexText(std::string_view text) {
 std::int64_t parseInteger(std::string_view text, int baseSelector) {
     int base = 10;
     switch (baseSelector) {
-        case 0: base = 16; break;
-        case 2: base = 8; break;
-        case 3: base = 2; break;
-        default: base = 10; break;
+        case 0:
+            base = 16;
+            break;
+        case 2:
+            base = 8;
+            break;
+        case 3:
+            base = 2;
+            break;
+        default:
+            base = 10;
+            break;
     }
     std::uint64_t sum = 0;
     std::uint64_t weight = 1;
@@ -109,25 +134,21 @@ bool percentDecode(std::string_view text, std::string& out) {
 }
 
 std::string encodePayload(std::string_view escapedRequest, std::string_view callToken) {
-    return bytesToHex(rc4(bytesToHex(rc4(escapedRequest, fixedKey())), callToken));
+    return bytesToHex(rc4(bytesToHex(rc4Fixed(escapedRequest)), callToken));
 }
 
 std::string encodeReplyData(std::string_view plainUtf8, std::int64_t rand) {
-    return bytesToHex(rc4(bytesToHex(rc4(plainUtf8, responseKey(rand))), fixedKey()));
+    return bytesToHex(rc4Fixed(bytesToHex(rc4(plainUtf8, responseKey(rand)))));
 }
 
-std::string encodeToken(std::string_view callToken) {
-    return bytesToHex(rc4(callToken, fixedKey()));
-}
+std::string encodeToken(std::string_view callToken) { return bytesToHex(rc4Fixed(callToken)); }
 
 std::string decodeReplyData(std::string_view dataHex, std::int64_t rand) {
-    const std::string inner = rc4(hexToBytes(dataHex), fixedKey());
+    const std::string inner = rc4Fixed(hexToBytes(dataHex));
     return rc4(hexToBytes(inner), responseKey(rand));
 }
 
-std::string decodeToken(std::string_view tokenHex) {
-    return rc4(hexToBytes(tokenHex), fixedKey());
-}
+std::string decodeToken(std::string_view tokenHex) { return rc4Fixed(hexToBytes(tokenHex)); }
 
 bool decodePayload(std::string_view payloadHex, std::string_view callToken,
                    std::string& escapedRequest) {
@@ -137,20 +158,17 @@ bool decodePayload(std::string_view payloadHex, std::string_view callToken,
     }
     // Decipher the outer layer byte by byte so that a wrong candidate token is given up
     // at its first byte that is no hexadecimal digit.
-    arcfour_ctx ctx;
-    const std::size_t keyLength = std::min<std::size_t>(callToken.size(), ARCFOUR_MAX_KEY_SIZE);
-    arcfour_set_key(&ctx, keyLength, reinterpret_cast<const std::uint8_t*>(callToken.data()));
-    std::string innerHex;
-    innerHex.reserve(payloadHex.size() / 2);
+    arcfour_ctx ctx = keyed(callToken);
+    std::string innerHex(payloadHex.size() / 2, '\0');
     for (std::size_t p = 0; p < payloadHex.size(); p += 2) {
-        std::uint8_t b = static_cast<std::uint8_t>(hexValue(payloadHex[p]) * 16 +
-                                                   hexValue(payloadHex[p + 1]));
+        std::uint8_t b =
+            static_cast<std::uint8_t>(hexValue(payloadHex[p]) * 16 + hexValue(payloadHex[p + 1]));
         arcfour_crypt(&ctx, 1, &b, &b);
         if (hexValue(static_cast<char>(b)) < 0) return false;
-        innerHex += static_cast<char>(b);
+        innerHex[p / 2] = static_cast<char>(b);
     }
     if (innerHex.size() % 2 != 0) return false;
-    escapedRequest = rc4(hexToBytes(innerHex), fixedKey());
+    escapedRequest = rc4Fixed(hexToBytes(innerHex));
     return true;
 }
 

@@ -179,6 +179,26 @@ TEST(CliCommands, ExportCreatesNoStoreFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("draws.sqlite")));
 }
 
+TEST_P(CliTest, RefusesLimitsOutOfTheirRange) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"serve", "--max-connections", "0"}, "--max-connections wants 1 to 1000000, not '0'"},
+        {{"serve", "--header-timeout-ms", "5s"}, "--header-timeout-ms wants 10 to"},
+        {{"serve", "--max-header-bytes", "100"}, "--max-header-bytes wants 256 to"},
+        {{"serve", "--loops", "0"}, "--loops wants 1 to 256"},
+        {{"serve", "--log-requests=yes"}, "--log-requests takes no value"},
+        {{"export", "--idle-timeout-ms", "1000"}, "unknown option --idle-timeout-ms for export"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.args);
+        EXPECT_EQ(outcome.status, 2) << c.message;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}
+
 TEST(ListenAddress, ReadsHostAndPort) {
     EXPECT_EQ(parseListenAddress("127.0.0.1:0")->port, 0);
     EXPECT_EQ(parseListenAddress("127.0.0.1:19300")->host, "127.0.0.1");

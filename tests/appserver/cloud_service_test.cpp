@@ -210,6 +210,25 @@ TEST_F(CloudServiceTest, RefusesEachFaultWithItsOwnErrcode) {
     EXPECT_EQ(call("newestdraw", {good})["errcode"], "0") << "the service still answers";
 }
 
+TEST_F(CloudServiceTest, TokenRequestSecondsAreReadWithoutOverflow) {
+    struct Case {
+        const char* seconds;
+        const char* errcode;
+    };
+    const std::vector<Case> cases = {
+        {"9223372036854775807", kOk.code},             // the largest int64
+        {"9223372036854775808", kMalformedBody.code},  // one past it
+        {"9999999999999999999", kMalformedBody.code},
+        {"99999999999999999999", kMalformedBody.code},
+        {"18446744073709551616", kMalformedBody.code},  // 2^64: wraps to 0 unsigned
+        {"999999999999999999999", kMalformedBody.code},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(send(std::string("DATA=GETRAND?") + c.seconds)["errcode"], c.errcode)
+            << c.seconds;
+    }
+}
+
 TEST_F(CloudServiceTest, NewestDrawWithoutDrawsIsRefused) {
     board_.publish({}, std::nullopt);
     EXPECT_EQ(call("newestdraw", {session()})["errcode"], kNoDraws.code);

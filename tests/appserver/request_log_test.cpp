@@ -1,0 +1,101 @@
+#include "appserver/request_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sscplan::appserver {
+namespace {
+
+// A pipe the log writes into; the test reads it when it chooses to.
+class LogPipe {
+  public:
+    LogPipe() {
+        EXPECT_EQ(pipe2(fds_, O_CLOEXEC), 0);
+        fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    }
+    ~LogPipe() {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    int writeEnd() const { return fds_[1]; }
+    // Everything written so far.
+    std::string drain() {
+        std::string text;
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fds_[0], buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+TEST(RequestLog, ByDefaultWritesTheSummaryAndNoLinePerRequest) {
+    LogPipe pipe;
+    RequestLog log(RequestLogOptions{.fd = pipe.writeEnd()});
+    log.line("serving simulated draws");
+    for (int i = 0; i < 30; ++i) log.request("newestdraw", "0", 100 + i, "POST", "/draw");
+    log.request("-", "1003", 5000, "POST", "/draw");
+    log.request("newphase", "200", 20, "GET", "/newphase");
+    log.stop();
+    const std::string text = pipe.drain();
+    EXPECT_NE(text.find("ssc-server: serving simulated draws\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/draw"), std::string::npos) << "no line per request: " << text;
+    EXPECT_EQ(text.find("/newphase"), std::string::npos) << text;
+    const std::size_t summary = text.find("ssc-server: summary: 32 requests");
+    ASSERT_NE(summary, std::string::npos) << text;
+    const std::string line = text.substr(summary, text.find('\n', summary) - summary);
+    EXPECT_NE(line.find("newestdraw 0 30"), std::string::npos) << line;
+    EXPECT_NE(line.find("- 1003 1"), std::string::npos) << line;
+    EXPECT_NE(line.find("newphase 200 1"), std::string::npos) << line;
+    EXPECT_NE(line.find("p50 128us"), std::string::npos) << line;  // bucket of 100..129
+    EXPECT_NE(line.find("max 5ms"), std::string::npos) << line;
+    EXPECT_NE(line.find("0 log lines dropped"), std::string::npos) << line;
+}
+
+TEST(RequestLog, PerRequestLinesOnRequest) {
+    LogPipe pipe;
+    RequestLog log(RequestLogOptions{.perRequest = true, .fd = pipe.writeEnd()});
+    log.request("newestdraw", "0", 250, "POST", "/draw");
+    log.stop();
+    EXPECT_NE(pipe.drain().find("ssc-server: newestdraw 0 250us POST /draw\n"), std::string::npos);
+}
+
+TEST(RequestLog, AFullPipeDropsAndCountsLinesInsteadOfWaiting) {
+    LogPipe pipe;
+    // A pipe of one page that nobody reads: the writer soon blocks in write().
+    fcntl(pipe.writeEnd(), F_SETPIPE_SZ, 4096);
+    RequestLog log(RequestLogOptions{.perRequest = true, .queuedLines = 16, .fd = pipe.writeEnd()});
+    constexpr int kRequests = 20000;
+    for (int i = 0; i < kRequests; ++i) {
+        log.request("newestdraw", "0", 100, "POST", "/draw/" + std::to_string(i));
+    }
+    // Every call above returned although the pipe is full: the lines were dropped.
+    const std::uint64_t dropped = log.dropped();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LT(dropped, static_cast<std::uint64_t>(kRequests));
+
+    // Once the pipe is read again, the summary says how many were dropped.
+    std::string text;
+    std::thread reader([&] {
+        for (int i = 0; i < 2000 && text.find("log lines dropped") == std::string::npos; ++i) {
+            text += pipe.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    log.stop();
+    reader.join();
+    text += pipe.drain();
+    EXPECT_NE(text.find("summary: " + std::to_string(kRequests) + " requests"), std::string::npos);
+    EXPECT_NE(text.find(std::to_string(dropped) + " log lines dropped"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace sscplan::appserver
