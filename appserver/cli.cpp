@@ -33,6 +33,22 @@ constexpr const char* kUsage =
 
 constexpr std::size_t kMaxImportBytes = 64u << 20;
 
+bool isWildcard(const std::string& host) {
+    return host.empty() || host == "0.0.0.0" || host == "::";
+}
+
+// Whether the admin address would be bound where the public is answered: the same port on
+// the same host, or on a host that a wildcard address covers.
+bool sharesAPublicAddress(const ListenAddress& admin, const std::vector<ListenAddress>& listen) {
+    for (const ListenAddress& address : listen) {
+        if (address.port != admin.port || admin.port == 0) continue;
+        if (address.host == admin.host || isWildcard(address.host) || isWildcard(admin.host)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<long long> wholeNumber(const std::string& text, long long min, long long max) {
     if (text.empty() || text.size() > 12) return std::nullopt;
     long long value = 0;
@@ -285,6 +301,12 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             const auto address = parseListenAddress(text);
             if (!address) walker.fail("--listen wants HOST:PORT, not '" + text + "'");
             if (address) serveOptions.listen.push_back(*address);
+        } else if (command == "serve" && name == "--admin-listen") {
+            const std::string text = walker.value();
+            serveOptions.adminListen = parseListenAddress(text);
+            if (!serveOptions.adminListen) {
+                walker.fail("--admin-listen wants HOST:PORT, not '" + text + "'");
+            }
         } else if (command == "serve" && (name == "--simulate" || name == "--no-simulate")) {
             if (walker.hasValue()) walker.fail(name + " takes no value");
             if (simulateGiven && serveOptions.simulate != (name == "--simulate")) {
@@ -350,6 +372,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         if (serveOptions.listen.empty()) {
             serveOptions.listen = {{"127.0.0.1", 19300}, {"127.0.0.1", 19200}};
+        }
+        if (serveOptions.adminListen &&
+            sharesAPublicAddress(*serveOptions.adminListen, serveOptions.listen)) {
+            err << "ssc-server serve: --admin-listen must not be one of the public addresses\n";
+            return 2;
         }
         if (serveOptions.appIds.empty()) serveOptions.appIds.insert(1017);
         return serve(serveOptions, out, err);

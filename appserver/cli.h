@@ -30,6 +30,7 @@ struct ServeOptions {
     int checkSeconds = 60;          // PostgreSQL: the look for draws LISTEN may have missed
     EngineLimits limits;
     bool logRequests = false;  // a log line per request, besides the minute's summary
+    std::optional<ListenAddress> adminListen;  // /health and /metrics; none when not given
 };
 
 // "HOST:PORT" or "[V6HOST]:PORT"; nullopt unless the port is 0 ... 65535.

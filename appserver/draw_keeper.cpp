@@ -45,18 +45,25 @@ std::vector<Slot> missedSlots(const std::optional<Slot>& latest, LocalSeconds no
 bool DrawKeeper::start(std::string& error) {
     try {
         drawing_ = config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole();
+        drawer_.store(drawing_, std::memory_order_relaxed);
         if (drawing_) {
             if (!catchUp(error)) return false;
         } else {
             planNext(store_.latest(1), unixNow());
         }
         publish();
+        confirmedUnix_.store(unixNow(), std::memory_order_relaxed);
     } catch (const StoreError& e) {
         error = e.what();
         return false;
     }
     thread_ = std::thread([this] { run(); });
     return true;
+}
+
+KeeperReadings DrawKeeper::readings() const {
+    return {drawer_.load(std::memory_order_relaxed), confirmedUnix_.load(std::memory_order_relaxed),
+            nextDueUnix_.load(std::memory_order_relaxed)};
 }
 
 void DrawKeeper::stop() {
@@ -133,6 +140,7 @@ void DrawKeeper::followRole(std::int64_t now) {
         publish();
     }
     drawing_ = drawer;
+    drawer_.store(drawer, std::memory_order_relaxed);
     if (!drawing_) planNext(store_.latest(1), now);
 }
 
@@ -145,6 +153,8 @@ void DrawKeeper::publish() {
     } else if (!recent.empty()) {
         if (const auto slot = slotOf(recent.front())) next = scheduledRecord(nextSlot(*slot));
     }
+    const auto due = next ? parseDateTimeText(next->drawTime) : std::nullopt;
+    nextDueUnix_.store(due ? toUnix(*due) : 0, std::memory_order_relaxed);
     board_.publish(std::move(recent), std::move(next));
 }
 
@@ -164,6 +174,7 @@ void DrawKeeper::run() {
                 planNext(store_.latest(1), now);
                 publish();
             }
+            if (store_.link().reachable) confirmedUnix_.store(now, std::memory_order_relaxed);
         } catch (const StoreError&) {
             // The store has said that the database went away; the board keeps its draws.
         }

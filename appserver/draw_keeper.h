@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,6 +29,13 @@ inline constexpr std::size_t kMaxMissedDraws = 30 * kPeriodsPerDay;
 // latest draw the last kPeriodsPerDay slots. At most `cap`, the most recent ones.
 std::vector<Slot> missedSlots(const std::optional<Slot>& latest, LocalSeconds now, std::size_t cap);
 
+// What the health check and the metrics read of the keeper, from any thread.
+struct KeeperReadings {
+    bool drawer = false;
+    std::int64_t confirmedUnix = 0;  // when the store last confirmed the board; 0 never
+    std::int64_t nextDueUnix = 0;    // the announced next draw; 0 none
+};
+
 struct KeeperConfig {
     StoreMode mode = StoreMode::kSimulated;  // kRecorded draws nothing itself
     int everySeconds = 0;                    // the interval of kSimulatedEvery
@@ -45,6 +53,8 @@ class DrawKeeper {
     // keeper's thread. False with `error` when the store refuses the missed draws.
     bool start(std::string& error);
     void stop();
+
+    KeeperReadings readings() const;
 
   private:
     struct Planned {
@@ -66,6 +76,9 @@ class DrawKeeper {
     const KeeperConfig config_;
     std::optional<Planned> planned_;
     bool drawing_ = false;
+    std::atomic<bool> drawer_{false};
+    std::atomic<std::int64_t> confirmedUnix_{0};
+    std::atomic<std::int64_t> nextDueUnix_{0};
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +45,12 @@ struct StoreOptions {
     int checkSeconds = 60;  // PostgreSQL: the safety-net look for changes missed by LISTEN
 };
 
+// How the store's connection is doing, for the health check and the metrics.
+struct StoreLink {
+    bool reachable = true;
+    std::uint64_t reconnects = 0;  // connections made again after one was lost
+};
+
 class DrawStore {
   public:
     // An SQLite file, or a PostgreSQL database when `address` is a postgresql:// or
@@ -75,6 +82,9 @@ class DrawStore {
     // Whether this process is the one that draws; asked before every draw. A store that
     // only one server uses always is.
     virtual bool holdsDrawerRole() = 0;
+
+    // A local file is always reachable.
+    virtual StoreLink link() const { return {}; }
 };
 
 }  // namespace sscplan::appserver

@@ -30,6 +30,7 @@
 #include <set>
 #include <thread>
 
+#include "appserver/metrics.h"
 #include "appserver/request_log.h"
 #include "server/protocol.h"
 
@@ -112,6 +113,8 @@ struct HttpEngine::Impl {
     RequestLog& log;
     const EngineLimits limits;
     std::atomic<std::size_t> connections{0};
+    std::atomic<std::uint64_t> refused{0};
+    ServerMetrics* metrics = nullptr;
     std::atomic<std::size_t> blockingInFlight{0};
     std::atomic<bool> stopping{false};
     bool started = false;
@@ -158,6 +161,16 @@ HttpEngine::HttpEngine(const HttpRouter& router, RequestLog& log, EngineLimits l
 }
 
 HttpEngine::~HttpEngine() { stop(); }
+
+void HttpEngine::countInto(ServerMetrics& metrics) { impl_->metrics = &metrics; }
+
+std::uint64_t HttpEngine::openConnections() const {
+    return impl_->connections.load(std::memory_order_relaxed);
+}
+
+std::uint64_t HttpEngine::refusedAtCeiling() const {
+    return impl_->refused.load(std::memory_order_relaxed);
+}
 
 bool HttpEngine::listen(const std::string& host, int port, std::string& bound, std::string& error) {
     error = "cannot listen on " + hostForUrl(host) + ":" + std::to_string(port);
@@ -248,6 +261,7 @@ awaitable<void> HttpEngine::Impl::accept(Loop& loop, Listening& listening) {
         }
         if (connections.fetch_add(1, std::memory_order_relaxed) >= limits.maxConnections) {
             connections.fetch_sub(1, std::memory_order_relaxed);
+            refused.fetch_add(1, std::memory_order_relaxed);
             refuse(socket);
             continue;
         }
@@ -324,11 +338,12 @@ awaitable<void> HttpEngine::Impl::session(Loop& loop, tcp::socket socket,
         }
         const bool keepAlive =
             !ec && head.keep_alive() && !reply.close && !request.bodyTooLarge && !stopping;
-        log.request(
-            reply.function, reply.result,
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count(),
-            request.method.empty() ? std::string_view("-") : request.method,
-            request.path.empty() ? std::string_view("-") : request.path);
+        const std::int64_t latencyUs =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        if (metrics) metrics->request(reply.function, reply.result, latencyUs);
+        log.request(reply.function, reply.result, latencyUs,
+                    request.method.empty() ? std::string_view("-") : request.method,
+                    request.path.empty() ? std::string_view("-") : request.path);
 
         http::response<http::span_body<const char>> response;
         response.version(ec ? 11 : head.version());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace sscplan::appserver {
 
 class RequestLog;
+class ServerMetrics;
 
 struct EngineLimits {
     unsigned loops = 0;                             // 0: one per core
@@ -50,6 +52,12 @@ class HttpEngine {
     void stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     const EngineLimits& limits() const { return limits_; }
+
+    // Counts every answered request into `metrics` too (before start(); it must outlive
+    // the engine).
+    void countInto(ServerMetrics& metrics);
+    std::uint64_t openConnections() const;
+    std::uint64_t refusedAtCeiling() const;
 
   private:
     struct Loop;

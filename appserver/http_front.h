@@ -45,6 +45,8 @@ class HttpFront {
     // Stops accepting, lets the requests in flight finish and waits for them.
     void stop();
 
+    HttpEngine& engine() { return engine_; }
+
   private:
     void route(std::optional<OfferedFile> offered);
     std::string baseOf(const HttpRequest& request) const;

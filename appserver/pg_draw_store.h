@@ -30,6 +30,7 @@ class PgDrawStore final : public DrawStore {
     bool contains(const std::string& date, const std::string& periodNo) override;
     bool changedElsewhere() override;
     bool holdsDrawerRole() override;
+    StoreLink link() const override { return reachability_.link(); }
 
   private:
     using Clock = std::chrono::steady_clock;

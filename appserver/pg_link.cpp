@@ -59,6 +59,7 @@ bool PgLink::connect(std::string& error) {
     conn_ = PQconnectdbParams(kKeywords, values.data(), 1);
     if (conn_ && PQstatus(conn_) == CONNECTION_OK) {
         fresh_ = true;
+        if (std::exchange(madeBefore_, true)) reachability_.reconnected();
         backOff_ = {};
         reachability_.back();
         return true;

@@ -2,11 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "appserver/draw_store.h"
 
 // One libpq connection of the PostgreSQL store, made again with back-off after it is lost,
 // and the store's note of whether the database is reachable, logged once when it goes and
@@ -24,10 +27,17 @@ class PgReachability {
   public:
     void lost(const std::string& why);
     void back();
+    // A connection was made again after one was lost.
+    void reconnected() { reconnects_.fetch_add(1, std::memory_order_relaxed); }
+    StoreLink link() const {
+        return {!away_.load(std::memory_order_relaxed),
+                reconnects_.load(std::memory_order_relaxed)};
+    }
 
   private:
     std::mutex mutex_;
-    bool away_ = false;
+    std::atomic<bool> away_{false};
+    std::atomic<std::uint64_t> reconnects_{0};
 };
 
 class PgLink {
@@ -63,6 +73,7 @@ class PgLink {
     PgReachability& reachability_;
     PGconn* conn_ = nullptr;
     bool fresh_ = false;
+    bool madeBefore_ = false;
     Clock::time_point nextAttempt_{};
     Clock::duration backOff_{};
     std::string lastState_;

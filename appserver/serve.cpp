@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "appserver/admin_front.h"
 #include "appserver/cli.h"
 #include "appserver/cloud_service.h"
 #include "appserver/draw_keeper.h"
@@ -112,6 +113,18 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         limits.maxConnections = allowed;
     }
     HttpFront front(service, board, *store, std::move(offered), log, limits);
+    ServerMetrics metrics;
+    front.engine().countInto(metrics);
+    std::optional<AdminFront> admin;
+    std::string adminBound;
+    if (options.adminListen) {
+        admin.emplace(AdminSources{front.engine(), log, *store, keeper, metrics}, log);
+        if (!admin->listen(options.adminListen->host, options.adminListen->port, adminBound,
+                           error)) {
+            err << "ssc-server: --admin-listen: " << error << "\n";
+            return 1;
+        }
+    }
     std::vector<std::string> bound(options.listen.size());
     for (std::size_t i = 0; i < options.listen.size(); ++i) {
         if (!front.listen(options.listen[i].host, options.listen[i].port, bound[i], error)) {
@@ -120,13 +133,16 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     front.start();
+    if (admin) admin->start();
     for (const std::string& address : bound) out << "listening on http://" << address << "\n";
+    if (!adminBound.empty()) out << "admin on http://" << adminBound << "/health, /metrics\n";
     out.flush();
     log.line("serving " + storeModeName(mode) + " draws from " + shownDb);
 
     int received = 0;
     sigwait(&stopSignals, &received);
     log.line(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    if (admin) admin->stop();
     front.stop();
     keeper.stop();
     log.stop();
