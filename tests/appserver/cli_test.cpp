@@ -163,6 +163,13 @@ TEST(CliCommands, RefusesUnknownCommandsAndOptions) {
         {{"export", "--listen", "127.0.0.1:1"}, "unknown option --listen for export"},
         {{"export", "--count", "0"}, "--count wants a positive integer"},
         {{"serve", "--check-every", "0"}, "--check-every wants 1 to 86400 seconds"},
+        {{"serve", "--admin-listen", "nowhere"}, "--admin-listen wants HOST:PORT"},
+        // The admin address never answers where the public does.
+        {{"serve", "--admin-listen", "127.0.0.1:19300"}, "must not be one of the public"},
+        {{"serve", "--listen", "0.0.0.0:19555", "--admin-listen", "127.0.0.1:19555"},
+         "must not be one of the public"},
+        {{"serve", "--listen", "127.0.0.1:19555", "--admin-listen", "[::]:19555"},
+         "must not be one of the public"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
