@@ -75,8 +75,12 @@ HttpFront::~HttpFront() { stop(); }
 
 bool HttpFront::listen(const std::string& host, int port, std::string& bound, std::string& error) {
     if (!engine_.listen(host, port, bound, error)) return false;
-    // A wildcard listener hands out the address the client used; the others their own.
-    if (host == "0.0.0.0" || host == "::" || host.empty()) wildcards_.insert(bound);
+    // A wildcard listener hands out the address the client used; so does a loopback one,
+    // where the client is a local proxy (nginx) that passes on the Host its client sent.
+    // The others hand out their own.
+    const bool wildcard = host == "0.0.0.0" || host == "::" || host.empty();
+    const bool loopback = host.starts_with("127.") || host == "::1" || host == "localhost";
+    if (wildcard || loopback) wildcards_.insert(bound);
     return true;
 }
 

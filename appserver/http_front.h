@@ -58,7 +58,8 @@ class HttpFront {
     DrawStore& store_;
     HttpRouter router_;
     HttpEngine engine_;
-    // The listeners bound to every address: they hand out the address the client used.
+    // The listeners bound to every address or to loopback: they hand out the address the
+    // client used.
     std::set<std::string, std::less<>> wildcards_;
 };
 

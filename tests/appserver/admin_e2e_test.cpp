@@ -1,14 +1,11 @@
 // The admin address of a running ssc-server: the health check for a serving instance and
 // for one whose store went away, and the metrics document while requests are answered.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "appserver/health.h"
 #include "tests/appserver/e2e_support.h"
+#include "tests/appserver/free_port.h"
 #include "tests/appserver/pg_cluster.h"
 #include "tests/appserver/prometheus_text.h"
 #include "tests/appserver/raw_socket.h"
@@ -20,24 +17,8 @@ using testing::eventually;
 using testing::RawClient;
 using testing::readPrometheusText;
 
-// A loopback port free a moment ago, for the admin address the server is told.
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
 struct AdminedServer {
-    int adminPort = freeLoopbackPort();
+    int adminPort = testing::freeLoopbackPort();
     std::unique_ptr<testing::ServerProcess> server;
 
     AdminedServer(const std::string& db, const std::vector<std::string>& args) {
