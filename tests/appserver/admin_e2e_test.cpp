@@ -5,10 +5,10 @@
 
 #include "appserver/health.h"
 #include "tests/appserver/e2e_support.h"
-#include "tests/appserver/free_port.h"
 #include "tests/appserver/pg_cluster.h"
 #include "tests/appserver/prometheus_text.h"
 #include "tests/appserver/raw_socket.h"
+#include "tests/support/free_port.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -18,7 +18,7 @@ using testing::RawClient;
 using testing::readPrometheusText;
 
 struct AdminedServer {
-    int adminPort = testing::freeLoopbackPort();
+    int adminPort = ::sscplan::testing::freeLoopbackPort();
     std::unique_ptr<testing::ServerProcess> server;
 
     AdminedServer(const std::string& db, const std::vector<std::string>& args) {

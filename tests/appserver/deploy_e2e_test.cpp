@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "tests/appserver/e2e_support.h"
-#include "tests/appserver/free_port.h"
 #include "tests/appserver/pg_cluster.h"
+#include "tests/support/free_port.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -94,7 +94,7 @@ TEST(NginxDeployment, TheClientKeepsWorkingWhenAnInstanceDies) {
     auto b = testing::startServer(args, 1);
     ASSERT_TRUE(a && b);
 
-    const int port = testing::freeLoopbackPort();
+    const int port = ::sscplan::testing::freeLoopbackPort();
     const std::string address = "127.0.0.1:" + std::to_string(port);
     Nginx nginx(port, a->urls()[0].substr(7), b->urls()[0].substr(7));
     RawClient raw(port);

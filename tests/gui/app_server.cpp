@@ -1,11 +1,9 @@
 #include "app_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -53,17 +51,8 @@ void AppServer::stop() {
 }
 
 std::string deadEndpoint() {
-    // Bind a free port and let it go again: nothing listens there afterwards.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 9;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) ::close(fd);
+    // A port free a moment ago: nothing listens there afterwards.
+    const int found = sscplan::testing::freeLoopbackPort();
+    const int port = found > 0 ? found : 9;
     return "http://127.0.0.1:" + std::to_string(port) + "/appinit.php";
 }

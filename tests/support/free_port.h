@@ -4,10 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A loopback port free a moment ago, for a program that must be told its port before it
-// starts (the admin address, nginx).
+// A loopback port free a moment ago: for a program that must be told its port before it
+// starts, or an address where nothing listens. 0 when none could be had.
 
-namespace sscplan::appserver::testing {
+namespace sscplan::testing {
 
 inline int freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -24,4 +24,4 @@ inline int freeLoopbackPort() {
     return port;
 }
 
-}  // namespace sscplan::appserver::testing
+}  // namespace sscplan::testing
