@@ -49,22 +49,28 @@ ServerMetrics::~ServerMetrics() {
 
 std::atomic<std::uint64_t>& ServerMetrics::counterOf(std::string_view function,
                                                      std::string_view result) {
-    std::string wanted(function);
-    wanted.push_back('\0');
-    wanted.append(result);
-    const std::size_t start = std::hash<std::string>{}(wanted) % kPairs;
+    // Found without building the key: a request allocates only when its pair is new.
+    const auto matches = [&](const std::string& key) {
+        return key.size() == function.size() + 1 + result.size() && key.starts_with(function) &&
+               key[function.size()] == '\0' && key.ends_with(result);
+    };
+    const std::size_t start =
+        (std::hash<std::string_view>{}(function)*31 + std::hash<std::string_view>{}(result)) %
+        kPairs;
     for (std::size_t probe = 0; probe < kPairs; ++probe) {
         Pair& pair = pairs_[(start + probe) % kPairs];
         const std::string* key = pair.key.load(std::memory_order_acquire);
         if (!key) {
             // The first request of its pair enters it; a loser of the race reads the winner.
-            auto* made = new std::string(wanted);
+            auto* made = new std::string(function);
+            made->push_back('\0');
+            made->append(result);
             if (pair.key.compare_exchange_strong(key, made, std::memory_order_acq_rel)) {
                 return pair.count;
             }
             delete made;
         }
-        if (*key == wanted) return pair.count;
+        if (matches(*key)) return pair.count;
     }
     return otherPairs_;
 }
