@@ -91,6 +91,23 @@ TEST(AdminAddress, AServingInstanceIsHealthyAndItsCountersMoveWithTheRequests) {
     EXPECT_EQ(after.value("ssc_can_serve"), 1);
 }
 
+TEST(AdminAddress, ConnectionsRefusedAtTheCeilingAreCounted) {
+    testing::TempDir dir;
+    AdminedServer instance(dir.file("draws.sqlite"), {"--max-connections", "1"});
+    ASSERT_TRUE(instance.server);
+    testing::Socket held(instance.server->port(0));
+    ASSERT_TRUE(held.connected());
+    ASSERT_TRUE(eventually([&] { return instance.metrics().value("ssc_open_connections") == 1; }));
+    EXPECT_EQ(instance.metrics().value("ssc_connections_refused_total"), 0);
+    for (int i = 0; i < 2; ++i) {
+        testing::Socket refused(instance.server->port(0));
+        EXPECT_TRUE(eventually(
+            [&] { return instance.metrics().value("ssc_connections_refused_total") == i + 1; }));
+    }
+    // The admin address has a ceiling of its own.
+    EXPECT_EQ(instance.health().first, 200);
+}
+
 TEST(AdminAddress, AnInstanceWhoseStoreIsGoneFallsBehindAndRecovers) {
     std::string failure;
     auto cluster = testing::PgCluster::start(failure);
