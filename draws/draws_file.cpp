@@ -17,9 +17,7 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-bool isValidUtf8(std::string_view text) {
-    return wideToUtf8(utf8ToWide(text)) == text;
-}
+bool isValidUtf8(std::string_view text) { return wideToUtf8(utf8ToWide(text)) == text; }
 
 DrawsFileResult failure(std::size_t lineNo, const std::string& what) {
     DrawsFileResult result;
@@ -47,14 +45,16 @@ DrawsFileResult parseDrawsText(std::string_view text) {
         std::vector<std::string_view> fields;
         for (std::size_t p = 0;;) {
             const std::size_t comma = line.find(',', p);
-            fields.push_back(line.substr(p, comma == std::string_view::npos ? line.npos : comma - p));
+            fields.push_back(
+                line.substr(p, comma == std::string_view::npos ? line.npos : comma - p));
             if (comma == std::string_view::npos) break;
             p = comma + 1;
         }
         if (fields.size() != 5) {
-            return failure(lineNo, "expected 5 comma-separated fields "
-                                   "(date,periodNo,drawTime,numbers,seedValue), found " +
-                                       std::to_string(fields.size()));
+            return failure(lineNo,
+                           "expected 5 comma-separated fields "
+                           "(date,periodNo,drawTime,numbers,seedValue), found " +
+                               std::to_string(fields.size()));
         }
         DrawRecord draw;
         draw.date = trimBlanks(fields[0]);
