@@ -19,6 +19,8 @@ namespace {
 // The clock polls at most every 6 s and only after the announced time; a draw every 8 s is
 // therefore seen within about 20 s.
 constexpr int kNewDrawWaitMs = 45000;
+// The countdown shows again at the next tick of the window's timer (every 100 ms).
+constexpr int kCountdownWaitMs = 5000;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -52,11 +54,17 @@ class LiveDrawTest : public QObject {
         });
         watch.start(20);
         QVERIFY(QTest::qWaitFor([&] { return parts.drawHistory.size() == 51; }, kNewDrawWaitMs));
-        QTest::qWait(400);
+        // The countdown comes back once the new draw is in; the watch has seen it then.
+        const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
+        QTest::qWaitFor(
+            [&] {
+                return !countdownTexts.isEmpty() &&
+                       countdown.match(countdownTexts.back()).hasMatch();
+            },
+            kCountdownWaitMs);
         watch.stop();
 
         QVERIFY(countdownTexts.contains(QStringLiteral("正在开奖……")));
-        const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
         QVERIFY(countdown.match(countdownTexts.back()).hasMatch());
 
         const DrawRecord& latest = parts.currentDraw.latest;
