@@ -54,11 +54,13 @@ class LiveDrawTest : public QObject {
         });
         watch.start(20);
         QVERIFY(QTest::qWaitFor([&] { return parts.drawHistory.size() == 51; }, kNewDrawWaitMs));
-        // The countdown comes back once the new draw is in; the watch has seen it then.
+        // "正在开奖……" stays until the tick after the new draw, then the countdown comes back;
+        // the watch has seen both once it holds a countdown after "正在开奖……".
         const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
         QTest::qWaitFor(
             [&] {
-                return !countdownTexts.isEmpty() &&
+                const qsizetype drawing = countdownTexts.lastIndexOf(QStringLiteral("正在开奖……"));
+                return drawing >= 0 && drawing + 1 < countdownTexts.size() &&
                        countdown.match(countdownTexts.back()).hasMatch();
             },
             kCountdownWaitMs);
