@@ -1,10 +1,9 @@
 #include "draws/draws_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "common/text.h"
+#include "platform/files.h"
 
 namespace sscplan {
 namespace {
@@ -70,24 +69,22 @@ DrawsFileResult parseDrawsText(std::string_view text) {
 }
 
 DrawsFileResult readDrawsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    const WholeFile file = readBoundedFile(path, kMaxFileBytes);
     DrawsFileResult result;
-    if (!in) {
-        result.error = "cannot open " + path;
-        return result;
+    switch (file.fault) {
+        case FileFault::kCannotOpen:
+            result.error = "cannot open " + path;
+            return result;
+        case FileFault::kCannotRead:
+            result.error = "cannot read " + path;
+            return result;
+        case FileFault::kTooLarge:
+            result.error = path + " is larger than 64 MiB";
+            return result;
+        case FileFault::kNone:
+            break;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        result.error = "cannot read " + path;
-        return result;
-    }
-    const std::string text = content.str();
-    if (text.size() > kMaxFileBytes) {
-        result.error = path + " is larger than 64 MiB";
-        return result;
-    }
-    result = parseDrawsText(text);
+    result = parseDrawsText(file.bytes);
     if (!result.ok) result.error = path + ": " + result.error;
     return result;
 }
