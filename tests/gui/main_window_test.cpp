@@ -690,7 +690,7 @@ class MainWindowTest : public QObject {
         ScopedWorkDirectory work;
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        LoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = program->parts().loading;
         QVERIFY(!loading.close());
         QTimer::singleShot(0, [&] {
             QVERIFY(loading.window());
@@ -819,7 +819,7 @@ class MainWindowTest : public QObject {
     void aSecondShowOfTheLoadingWindowLeavesItsText() {
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        LoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = program->parts().loading;
         QVERIFY(loading.show("正在连接服务器……"));
         QWidget* first = loading.window();
         QVERIFY(!loading.show("另一段文字"));
