@@ -54,8 +54,9 @@ struct PlanEntry {
 // predictions are tried so that the track record approaches targetHitPercent).
 class PlanEngine {
   public:
-    // The clock gives the uptime added to replay seeds; the prototypes are what
-    // parsePlanSpec configures and registers. Both must outlive the engine.
+    // The clock gives the uptime added to replay seeds; the prototypes are what the plan
+    // specification parser (plan_spec.h) configures and registers. Both must outlive the
+    // engine.
     PlanEngine(const Clock& clock, PlanPrototypes& prototypes);
     PlanEngine(const PlanEngine&) = delete;
     PlanEngine& operator=(const PlanEngine&) = delete;
@@ -94,11 +95,6 @@ class PlanEngine {
     static std::string offsetPeriod(std::string_view period, std::int32_t k);
     // The rows of one entry as plan text, lines ended by "\r\n".
     std::string formatEntry(const PlanEntry& entry, const std::string& prefix) const;
-
-    // Registers at most one plan for one plan specification item under `name`; window 0 keeps
-    // the kind's own window length. Items that cannot be read, or whose configuration no
-    // kind can serve, register nothing. Defined in plan_spec.cpp.
-    void parsePlanSpec(const std::string& item, const std::string& name, std::int32_t window);
 
     // Feeds one draw. `period` is the engine form (only its last three characters count),
     // `nextNumbers` the following draw's digits in replay, empty live. False, nothing
@@ -141,6 +137,8 @@ class PlanEngine {
     // The entry at a 1-based index, nullptr outside 1..planCount(). Valid until the next
     // change of the entries.
     const PlanEntry* entryAt(std::int32_t index) const;
+    // The plan kinds a specification item configures before it is added.
+    PlanPrototypes& prototypes() { return prototypes_; }
 
   private:
     PlanEntry* findEntry(const std::string& name);
