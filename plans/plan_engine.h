@@ -100,17 +100,15 @@ class PlanEngine {
     // `nextNumbers` the following draw's digits in replay, empty live. False, nothing
     // changed, when numbers or non-empty nextNumbers are not five characters.
     bool feedDraw(const std::string& period, const std::string& numbers, std::int32_t seed,
-                  const std::string& nextNumbers, std::int32_t unused = 0);
+                  const std::string& nextNumbers);
     // The core step for one draw; a seed of 0 changes nothing.
     void processDraw(const std::string& period, const std::string& numbers,
-                     const DrawDigits& digits, std::int32_t seed, const DrawDigits& nextDigits,
-                     std::int32_t unused = 1);
+                     const DrawDigits& digits, std::int32_t seed, const DrawDigits& nextDigits);
     // Walks the entry's newest `window` rows from the newest, counting rows of `status`:
     // true once `need` are counted; with consecutive 1 another status ends the walk with
     // false. False when the entry has fewer than `need` rows.
     bool recentStatusCount(const PlanEntry& entry, std::int32_t status, std::int32_t window,
-                           std::int32_t need, std::int32_t consecutive,
-                           std::int32_t unused = 0) const;
+                           std::int32_t need, std::int32_t consecutive) const;
     // Appends the entry's next row, for the periods after `period`.
     void predictNext(PlanEntry& entry, const std::string& period, std::int32_t seed,
                      const DrawDigits& nextDigits);
