@@ -55,15 +55,16 @@ class LiveDrawTest : public QObject {
         watch.start(20);
         QVERIFY(QTest::qWaitFor([&] { return parts.drawHistory.size() == 51; }, kNewDrawWaitMs));
         // "正在开奖……" stays until the tick after the new draw, then the countdown comes back;
-        // the watch has seen both once it holds a countdown after "正在开奖……".
+        // the watch has seen both once it holds a countdown after "正在开奖……". The checks
+        // below say what is missing should the wait run out.
         const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
-        QTest::qWaitFor(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 const qsizetype drawing = countdownTexts.lastIndexOf(QStringLiteral("正在开奖……"));
                 return drawing >= 0 && drawing + 1 < countdownTexts.size() &&
                        countdown.match(countdownTexts.back()).hasMatch();
             },
-            kCountdownWaitMs);
+            kCountdownWaitMs));
         watch.stop();
 
         QVERIFY(countdownTexts.contains(QStringLiteral("正在开奖……")));
