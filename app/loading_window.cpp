@@ -26,12 +26,12 @@ class LoadingWidget final : public QWidget {
 
 }  // namespace
 
-LoadingWindow::LoadingWindow(std::string caption, std::function<void()> onUserClose)
+QtLoadingWindow::QtLoadingWindow(std::string caption, std::function<void()> onUserClose)
     : caption_(std::move(caption)), onUserClose_(std::move(onUserClose)) {}
 
-LoadingWindow::~LoadingWindow() { delete window_; }
+QtLoadingWindow::~QtLoadingWindow() { delete window_; }
 
-bool LoadingWindow::show(const std::string& text) {
+bool QtLoadingWindow::show(const std::string& text) {
     if (window_) return false;
     auto* window = new LoadingWidget(onUserClose_);
     window->setObjectName(QStringLiteral("加载窗口"));
@@ -59,7 +59,7 @@ bool LoadingWindow::show(const std::string& text) {
     return true;
 }
 
-bool LoadingWindow::close() {
+bool QtLoadingWindow::close() {
     if (!window_) return false;
     QWidget* window = window_;
     window_ = nullptr;

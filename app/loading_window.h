@@ -11,12 +11,12 @@ namespace sscplan {
 
 // The small window shown while start-up runs. It exists only while it is open. When the
 // user closes it, `onUserClose` runs (the program ends); closing by the program does not.
-class LoadingWindow final : public LoadingScreen {
+class QtLoadingWindow final : public LoadingWindow {
   public:
-    explicit LoadingWindow(std::string caption, std::function<void()> onUserClose);
-    ~LoadingWindow() override;
-    LoadingWindow(const LoadingWindow&) = delete;
-    LoadingWindow& operator=(const LoadingWindow&) = delete;
+    explicit QtLoadingWindow(std::string caption, std::function<void()> onUserClose);
+    ~QtLoadingWindow() override;
+    QtLoadingWindow(const QtLoadingWindow&) = delete;
+    QtLoadingWindow& operator=(const QtLoadingWindow&) = delete;
 
     bool show(const std::string& text) override;
     bool close() override;

@@ -35,7 +35,7 @@ struct WindowServices {
     const EditionInfo& edition;
     AppState& state;
     MainView& view;
-    LoadingScreen& loading;
+    LoadingWindow& loading;
     StartupSequence& startup;
     PlanBoard& board;
     MessageBoxes& messages;

@@ -36,16 +36,6 @@ class ImmediateProgramEnd final : public ProgramEnd {
     [[noreturn]] void end(int exitCode) override;
 };
 
-// The loading window as the update check closes it.
-class LoadingCloser final : public LoadingWindowCloser {
-  public:
-    explicit LoadingCloser(LoadingScreen& loading) : loading_(loading) {}
-    void closeLoadingWindow() override { loading_.close(); }
-
-  private:
-    LoadingScreen& loading_;
-};
-
 // Every process-wide object of the program, each created once by Program. Members are
 // declared in their order of creation.
 struct ProgramParts {
@@ -80,8 +70,7 @@ struct ProgramParts {
     CloudClient client;
     InitSettings settings;
     PlanBoard board;
-    LoadingWindow loading;
-    LoadingCloser loadingCloser;
+    QtLoadingWindow loading;
     UpdateCheck update;
     StartupSequence startup;
     DrawClock drawClock;

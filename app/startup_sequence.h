@@ -26,7 +26,7 @@ struct StartupServices {
     const Endpoints& endpoints;
     CloudClient& client;
     InitSettings& settings;
-    LoadingScreen& loading;
+    LoadingWindow& loading;
     MessageBoxes& messages;
     EventPump& events;
     UpdateCheck& update;

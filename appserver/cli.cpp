@@ -1,16 +1,16 @@
 #include "appserver/cli.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "appserver/draw_store.h"
 #include "appserver/draw_validation.h"
 #include "appserver/schedule.h"
 #include "appserver/store_address.h"
 #include "appserver/system_random.h"
+#include "common/decimal.h"
 #include "draws/draws_file.h"
+#include "platform/files.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -50,13 +50,9 @@ bool sharesAPublicAddress(const ListenAddress& admin, const std::vector<ListenAd
 }
 
 std::optional<long long> wholeNumber(const std::string& text, long long min, long long max) {
-    if (text.empty() || text.size() > 12) return std::nullopt;
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < min || value > max) return std::nullopt;
+    if (text.size() > 12) return std::nullopt;
+    const auto value = readDecimal<long long>(text);
+    if (!value || *value < min || *value > max) return std::nullopt;
     return value;
 }
 
@@ -157,20 +153,18 @@ std::unique_ptr<DrawStore> openStore(const std::string& path, bool create, std::
 
 int importCommand(const std::string& db, const std::string& file, std::ostream& out,
                   std::ostream& err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const WholeFile read = readBoundedFile(file, kMaxImportBytes);
+    if (read.fault == FileFault::kCannotOpen) {
         err << "ssc-server: cannot open " << file << "\n";
         return 1;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
-    if (in.bad() || text.size() > kMaxImportBytes) {
-        err << "ssc-server: " << file << (in.bad() ? " cannot be read" : " is larger than 64 MiB")
+    if (read.fault != FileFault::kNone) {
+        err << "ssc-server: " << file
+            << (read.fault == FileFault::kCannotRead ? " cannot be read" : " is larger than 64 MiB")
             << "; nothing stored\n";
         return 1;
     }
-    const CheckedDraws checked = checkDrawsText(text);
+    const CheckedDraws checked = checkDrawsText(read.bytes);
     if (!checked.ok) {
         err << "ssc-server: " << file << ": " << checked.error << "; nothing stored\n";
         return 1;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "appserver/schedule.h"
+#include "common/decimal.h"
 #include "server/protocol.h"
 
 namespace sscplan::appserver {
@@ -42,16 +43,8 @@ ServiceReply succeed(const std::string& data, std::string function) {
 
 // A decimal text of 1 to `maxDigits` digits whose value fits an int64_t.
 std::optional<std::int64_t> decimal(std::string_view text, std::size_t maxDigits) {
-    if (text.empty() || text.size() > maxDigits) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        if (__builtin_mul_overflow(value, 10, &value) ||
-            __builtin_add_overflow(value, c - '0', &value)) {
-            return std::nullopt;
-        }
-    }
-    return value;
+    if (text.size() > maxDigits) return std::nullopt;
+    return readDecimal<std::int64_t>(text);
 }
 
 std::optional<std::string> stringMember(const Json& doc, const char* key) {
@@ -111,7 +104,7 @@ ServiceReply CloudService::start(std::string_view body, const std::string& baseU
             }
             return succeed(protocol::encodeToken(callTokens_.issue(now)), "GETRAND");
         }
-        if (value.empty() || value.size() % 2 != 0 || !protocol::isHexText(value)) {
+        if (value.empty() || value.size() % 2 != 0 || !isHexText(value)) {
             return refuse(kMalformedBody, "-");
         }
         std::optional<Call> call;

@@ -6,7 +6,7 @@
 #include "appserver/schedule.h"
 #include "appserver/store_address.h"
 #include "appserver/system_random.h"
-#include "server/protocol.h"
+#include "common/hex.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -107,13 +107,13 @@ bool PgDrawStore::setUp(std::string& error) {
                               {std::to_string(kMigrations.size())}, error) ||
                 !queries_.run("INSERT INTO ssc_meta(key, value) VALUES('secret', $1) "
                               "ON CONFLICT(key) DO NOTHING",
-                              {protocol::bytesToHex(systemRandomBytes(32))}, error)) {
+                              {bytesToHex(systemRandomBytes(32))}, error)) {
                 return false;
             }
             const PgResult secret =
                 queries_.run("SELECT value FROM ssc_meta WHERE key = 'secret'", {}, error);
             if (!secret) return false;
-            secret_ = protocol::hexToBytes(PQgetvalue(secret.get(), 0, 0));
+            secret_ = hexToBytes(PQgetvalue(secret.get(), 0, 0));
             return true;
         },
         error);

@@ -3,30 +3,28 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/decimal.h"
+
 namespace sscplan::appserver {
 namespace {
 
 using namespace std::chrono;
-
-bool allDigits(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-int digitsValue(std::string_view text) {
-    int value = 0;
-    for (char c : text) value = value * 10 + (c - '0');
-    return value;
-}
 
 std::optional<LocalDays> makeDate(int y, int m, int d) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(m)},
                              day{static_cast<unsigned>(d)}};
     if (!ymd.ok()) return std::nullopt;
     return LocalDays{ymd};
+}
+
+// The date of three fields of digits alone; none when a field holds anything else.
+std::optional<LocalDays> makeDate(std::string_view yearText, std::string_view monthText,
+                                  std::string_view dayText) {
+    const auto y = readDecimal<int>(yearText);
+    const auto m = readDecimal<int>(monthText);
+    const auto d = readDecimal<int>(dayText);
+    if (!y || !m || !d) return std::nullopt;
+    return makeDate(*y, *m, *d);
 }
 
 }  // namespace
@@ -93,15 +91,14 @@ std::string dateTimeText(LocalSeconds t) {
 }
 
 std::optional<LocalDays> parseDateText(std::string_view text) {
-    if (text.size() != 8 || !allDigits(text)) return std::nullopt;
-    return makeDate(digitsValue(text.substr(0, 4)), digitsValue(text.substr(4, 2)),
-                    digitsValue(text.substr(6, 2)));
+    if (text.size() != 8) return std::nullopt;
+    return makeDate(text.substr(0, 4), text.substr(4, 2), text.substr(6, 2));
 }
 
 std::optional<int> parsePeriodText(std::string_view text) {
-    if (text.size() > 3 || !allDigits(text)) return std::nullopt;
-    const int period = digitsValue(text);
-    if (period < 1 || period > kPeriodsPerDay) return std::nullopt;
+    if (text.size() > 3) return std::nullopt;
+    const auto period = readDecimal<int>(text);
+    if (!period || *period < 1 || *period > kPeriodsPerDay) return std::nullopt;
     return period;
 }
 
@@ -113,15 +110,12 @@ std::optional<LocalSeconds> parseDateTimeText(std::string_view text) {
     }
     const std::string_view parts[] = {text.substr(0, 4),  text.substr(5, 2),  text.substr(8, 2),
                                       text.substr(11, 2), text.substr(14, 2), text.substr(17, 2)};
-    for (std::string_view part : parts) {
-        if (!allDigits(part)) return std::nullopt;
-    }
-    const auto date = makeDate(digitsValue(parts[0]), digitsValue(parts[1]), digitsValue(parts[2]));
-    const int h = digitsValue(parts[3]);
-    const int m = digitsValue(parts[4]);
-    const int s = digitsValue(parts[5]);
-    if (!date || h > 23 || m > 59 || s > 59) return std::nullopt;
-    return LocalSeconds{*date} + hours{h} + minutes{m} + seconds{s};
+    const auto date = makeDate(parts[0], parts[1], parts[2]);
+    const auto h = readDecimal<int>(parts[3]);
+    const auto m = readDecimal<int>(parts[4]);
+    const auto s = readDecimal<int>(parts[5]);
+    if (!date || !h || !m || !s || *h > 23 || *m > 59 || *s > 59) return std::nullopt;
+    return LocalSeconds{*date} + hours{*h} + minutes{*m} + seconds{*s};
 }
 
 std::optional<LocalDays> parseDayText(std::string_view text) {
@@ -131,11 +125,8 @@ std::optional<LocalDays> parseDayText(std::string_view text) {
     const std::string_view y = text.substr(0, first);
     const std::string_view m = text.substr(first + 1, second - first - 1);
     const std::string_view d = text.substr(second + 1);
-    if (y.size() != 4 || m.empty() || m.size() > 2 || d.empty() || d.size() > 2 || !allDigits(y) ||
-        !allDigits(m) || !allDigits(d)) {
-        return std::nullopt;
-    }
-    return makeDate(digitsValue(y), digitsValue(m), digitsValue(d));
+    if (y.size() != 4 || m.size() > 2 || d.size() > 2) return std::nullopt;
+    return makeDate(y, m, d);
 }
 
 DrawRecord scheduledRecord(const Slot& slot) {

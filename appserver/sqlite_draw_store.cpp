@@ -6,7 +6,7 @@
 
 #include "appserver/schedule.h"
 #include "appserver/system_random.h"
-#include "server/protocol.h"
+#include "common/hex.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -122,11 +122,11 @@ bool SqliteDrawStore::setUp(std::string& error) {
     if (ok) {
         Statement read(db_, "SELECT value FROM meta WHERE key='secret'");
         if (read.step() == SQLITE_ROW) {
-            secret_ = protocol::hexToBytes(read.text(0));
+            secret_ = hexToBytes(read.text(0));
         } else {
             secret_ = systemRandomBytes(32);
             Statement write(db_, "INSERT INTO meta(key, value) VALUES('secret', ?)");
-            write.bind(1, protocol::bytesToHex(secret_));
+            write.bind(1, bytesToHex(secret_));
             ok = write.step() == SQLITE_DONE;
             if (!ok) error = sqlite3_errmsg(db_);
         }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "appserver/system_random.h"
+#include "common/hex.h"
 #include "server/protocol.h"
 
 namespace sscplan::appserver {
@@ -11,18 +12,6 @@ namespace {
 
 constexpr std::size_t kSessionBodyChars = 8 + 16;  // issue second + nonce, hex
 constexpr std::size_t kSessionMacBytes = 16;
-
-std::string lowerHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
-    }
-    return out;
-}
 
 // Compares without stopping at the first difference, so the time taken tells nothing of
 // where a forged token goes wrong.
@@ -47,8 +36,9 @@ std::string TokenKey::macHex(std::string_view message, std::size_t bytes) const 
     hmac_sha256_update(&ctx, message.size(), reinterpret_cast<const std::uint8_t*>(message.data()));
     std::uint8_t digest[SHA256_DIGEST_SIZE];
     hmac_sha256_digest(&ctx, sizeof digest, digest);
-    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest),
-                                     std::min<std::size_t>(bytes, sizeof digest)));
+    return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest),
+                                       std::min<std::size_t>(bytes, sizeof digest)),
+                      HexLetters::Lower);
 }
 
 const CallTokens::Entry& CallTokens::entryFor(std::int64_t second) {
@@ -96,7 +86,7 @@ std::string SessionTokens::issue(std::int32_t appId, std::int64_t now) const {
     char issued[16];
     std::snprintf(issued, sizeof issued, "%08llx",
                   static_cast<unsigned long long>(now) & 0xFFFFFFFFull);
-    const std::string body = issued + lowerHex(systemRandomBytes(8));
+    const std::string body = issued + bytesToHex(systemRandomBytes(8), HexLetters::Lower);
     return body + macOf(body, appId);
 }
 

@@ -2,6 +2,8 @@
 
 #include <nettle/md5.h>
 
+#include "common/hex.h"
+
 namespace sscplan {
 
 std::string md5Hex(std::string_view bytes) {
@@ -10,14 +12,8 @@ std::string md5Hex(std::string_view bytes) {
     md5_update(&ctx, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
     std::uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&ctx, sizeof digest, digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * MD5_DIGEST_SIZE);
-    for (std::uint8_t b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return out;
+    return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest),
+                      HexLetters::Lower);
 }
 
 }  // namespace sscplan

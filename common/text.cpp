@@ -165,8 +165,8 @@ float textToFloat(std::string_view text) {
         if (exponentEnd > exponent) at = exponentEnd;
     }
     float value = 0.0F;
-    const auto [end, error] = std::from_chars(ascii.data() + start, ascii.data() + at, value,
-                                              std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(ascii.data() + start, ascii.data() + at, value, std::chars_format::general);
     static_cast<void>(end);
     if (error != std::errc{}) return 0.0F;
     return negative ? -value : value;
@@ -318,7 +318,8 @@ std::vector<std::string> splitText(std::string_view text, std::string_view separ
     if (text.empty()) return pieces;
     std::size_t p = 0;
     while (true) {
-        const std::size_t hit = separator.empty() ? std::string_view::npos : text.find(separator, p);
+        const std::size_t hit =
+            separator.empty() ? std::string_view::npos : text.find(separator, p);
         if (hit == std::string_view::npos) {
             if (p < text.size()) pieces.emplace_back(text.substr(p));
             break;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
+#include "common/decimal.h"
 #include "common/text.h"
 #include "platform/clock.h"
 #include "server/cloud_client.h"
@@ -17,12 +19,9 @@ constexpr std::size_t kNewestDrawTexts = 8;
 // Reads exactly `width` ASCII digits at `pos`.
 bool readNumber(const std::string& text, std::size_t pos, std::size_t width, int& out) {
     if (pos + width > text.size()) return false;
-    int value = 0;
-    for (std::size_t i = pos; i < pos + width; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    out = value;
+    const auto value = readDecimal<int>(std::string_view(text).substr(pos, width));
+    if (!value) return false;
+    out = *value;
     return true;
 }
 

@@ -8,10 +8,10 @@ namespace sscplan {
 
 // One draw, in the field order of a draw row from the server.
 struct DrawRecord {
-    std::string date;       // day part of the period identifier, as the server sends it
-    std::string periodNo;   // "001" to "120"
-    std::string drawTime;   // local date-time text, e.g. "2026-12-11 10:00:00"
-    std::string numbers;    // the five digits, first position first; empty when not drawn
+    std::string date;            // day part of the period identifier, as the server sends it
+    std::string periodNo;        // "001" to "120"
+    std::string drawTime;        // local date-time text, e.g. "2026-12-11 10:00:00"
+    std::string numbers;         // the five digits, first position first; empty when not drawn
     std::int32_t seedValue = 0;  // the seed the plan engine replays this draw with; 0 = empty
 
     bool operator==(const DrawRecord&) const = default;
@@ -29,9 +29,7 @@ struct DrawPair {
 using DrawHistory = std::vector<DrawRecord>;
 
 // date + "-" + periodNo: shown in the current-period label and the history list.
-inline std::string displayPeriod(const DrawRecord& draw) {
-    return draw.date + "-" + draw.periodNo;
-}
+inline std::string displayPeriod(const DrawRecord& draw) { return draw.date + "-" + draw.periodNo; }
 
 // date + periodNo: what the plan engine is fed (it reads the last three characters).
 inline std::string enginePeriod(const DrawRecord& draw) { return draw.date + draw.periodNo; }

@@ -1,10 +1,9 @@
 #include "draws/draws_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "common/text.h"
+#include "platform/files.h"
 
 namespace sscplan {
 namespace {
@@ -17,9 +16,7 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-bool isValidUtf8(std::string_view text) {
-    return wideToUtf8(utf8ToWide(text)) == text;
-}
+bool isValidUtf8(std::string_view text) { return wideToUtf8(utf8ToWide(text)) == text; }
 
 DrawsFileResult failure(std::size_t lineNo, const std::string& what) {
     DrawsFileResult result;
@@ -47,14 +44,16 @@ DrawsFileResult parseDrawsText(std::string_view text) {
         std::vector<std::string_view> fields;
         for (std::size_t p = 0;;) {
             const std::size_t comma = line.find(',', p);
-            fields.push_back(line.substr(p, comma == std::string_view::npos ? line.npos : comma - p));
+            fields.push_back(
+                line.substr(p, comma == std::string_view::npos ? line.npos : comma - p));
             if (comma == std::string_view::npos) break;
             p = comma + 1;
         }
         if (fields.size() != 5) {
-            return failure(lineNo, "expected 5 comma-separated fields "
-                                   "(date,periodNo,drawTime,numbers,seedValue), found " +
-                                       std::to_string(fields.size()));
+            return failure(lineNo,
+                           "expected 5 comma-separated fields "
+                           "(date,periodNo,drawTime,numbers,seedValue), found " +
+                               std::to_string(fields.size()));
         }
         DrawRecord draw;
         draw.date = trimBlanks(fields[0]);
@@ -70,24 +69,22 @@ DrawsFileResult parseDrawsText(std::string_view text) {
 }
 
 DrawsFileResult readDrawsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    const WholeFile file = readBoundedFile(path, kMaxFileBytes);
     DrawsFileResult result;
-    if (!in) {
-        result.error = "cannot open " + path;
-        return result;
+    switch (file.fault) {
+        case FileFault::kCannotOpen:
+            result.error = "cannot open " + path;
+            return result;
+        case FileFault::kCannotRead:
+            result.error = "cannot read " + path;
+            return result;
+        case FileFault::kTooLarge:
+            result.error = path + " is larger than 64 MiB";
+            return result;
+        case FileFault::kNone:
+            break;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) {
-        result.error = "cannot read " + path;
-        return result;
-    }
-    const std::string text = content.str();
-    if (text.size() > kMaxFileBytes) {
-        result.error = path + " is larger than 64 MiB";
-        return result;
-    }
-    result = parseDrawsText(text);
+    result = parseDrawsText(file.bytes);
     if (!result.ok) result.error = path + ": " + result.error;
     return result;
 }

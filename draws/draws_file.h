@@ -15,9 +15,9 @@ namespace sscplan {
 // character other than a blank is # is a comment.
 struct DrawsFileResult {
     bool ok = false;
-    DrawHistory draws;   // complete when ok, empty otherwise
+    DrawHistory draws;               // complete when ok, empty otherwise
     std::vector<std::size_t> lines;  // the line (from 1) each draw came from
-    std::string error;   // when not ok: "line N: what is wrong" (or why the file is unreadable)
+    std::string error;  // when not ok: "line N: what is wrong" (or why the file is unreadable)
 };
 
 DrawsFileResult parseDrawsText(std::string_view text);

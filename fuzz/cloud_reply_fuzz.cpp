@@ -19,10 +19,10 @@ using namespace sscplan;
 using fuzz::require;
 
 enum class Delivery {
-    kAnswer,         // the rest is the whole answer to every call
-    kEncipheredData, // the rest is the deciphered data of a well-formed reply
-    kTableText,      // the rest is the table text of a well-formed draw-table reply
-    kTokenAnswer,    // the rest is the answer to the token exchange
+    kAnswer,          // the rest is the whole answer to every call
+    kEncipheredData,  // the rest is the deciphered data of a well-formed reply
+    kTableText,       // the rest is the table text of a well-formed draw-table reply
+    kTokenAnswer,     // the rest is the answer to the token exchange
     kCount,
 };
 
@@ -68,7 +68,8 @@ class ScriptedServer final : public HttpTransport {
                 table["data"] = rest_;
                 // Bytes that are no UTF-8 reach the client through kAnswer; here the
                 // reply stays well-formed so that the table path is what is tried.
-                return okReply(table.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                return okReply(
+                    table.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             }
             case Delivery::kTokenAnswer:
                 return okReply("");

@@ -33,8 +33,7 @@ class PlanBase {
     // 1 = the prediction on every row; 2 = results only, the newest prediction at the end.
     virtual std::int32_t displayMode() const { return displayMode_; }
     void setDisplayMode(std::int32_t value) { displayMode_ = value; }
-    virtual std::string name() const { return name_; }
-    void setName(const std::string& text) { name_ = text; }
+    virtual std::string name() const { return {}; }
 
     // Seeds the process-wide generator with `seed` once, then draws the prediction.
     virtual std::string 取下期预测(std::int32_t seed);
@@ -52,7 +51,6 @@ class PlanBase {
     PlanBase& operator=(const PlanBase&) = default;
 
   private:
-    std::string name_;
     std::int32_t windowLength_ = 3;
     std::int32_t displayMode_ = 1;
     MessageBoxes* messages_ = nullptr;

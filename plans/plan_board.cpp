@@ -53,7 +53,7 @@ void PlanBoard::attach(PlanBox& box, const std::string& specText) {
 
 void PlanBoard::onNewDraw(const DrawRecord& draw) {
     engine_.feedDraw(enginePeriod(draw), draw.numbers, wrapToInt32(std::int64_t{clock_.uptimeMs()}),
-                     "", 0);
+                     "");
     showPlan();
 }
 
@@ -91,8 +91,7 @@ void PlanBoard::regenerate(std::int32_t periods) {
     }
     for (std::size_t k = std::min(kReplayedDraws, history_.size() - 1); k >= 1; --k) {
         const DrawRecord& draw = history_[k];
-        engine_.feedDraw(enginePeriod(draw), draw.numbers, draw.seedValue, history_[k - 1].numbers,
-                         1);
+        engine_.feedDraw(enginePeriod(draw), draw.numbers, draw.seedValue, history_[k - 1].numbers);
     }
     onNewDraw(history_[0]);
 }

@@ -151,7 +151,7 @@ std::string PlanEngine::formatEntry(const PlanEntry& entry, const std::string& p
 }
 
 bool PlanEngine::feedDraw(const std::string& period, const std::string& numbers, std::int32_t seed,
-                          const std::string& nextNumbers, std::int32_t) {
+                          const std::string& nextNumbers) {
     DrawDigits digits;
     if (!splitDigits(numbers, digits)) return false;
     DrawDigits nextDigits;
@@ -162,7 +162,7 @@ bool PlanEngine::feedDraw(const std::string& period, const std::string& numbers,
 
 void PlanEngine::processDraw(const std::string& period, const std::string& numbers,
                              const DrawDigits& digits, std::int32_t seed,
-                             const DrawDigits& nextDigits, std::int32_t) {
+                             const DrawDigits& nextDigits) {
     if (seed == 0) return;
     const std::string drawnPeriod = offsetPeriod(period, 0);
     const std::int32_t d = textToInt(drawnPeriod);
@@ -188,8 +188,7 @@ void PlanEngine::processDraw(const std::string& period, const std::string& numbe
 }
 
 bool PlanEngine::recentStatusCount(const PlanEntry& entry, std::int32_t status, std::int32_t window,
-                                   std::int32_t need, std::int32_t consecutive,
-                                   std::int32_t) const {
+                                   std::int32_t need, std::int32_t consecutive) const {
     const std::int64_t count = entry.lineCount();
     if (count < need) return false;
     const std::int64_t first = std::max<std::int64_t>(count - window + 1, 1);

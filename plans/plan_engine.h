@@ -54,8 +54,9 @@ struct PlanEntry {
 // predictions are tried so that the track record approaches targetHitPercent).
 class PlanEngine {
   public:
-    // The clock gives the uptime added to replay seeds; the prototypes are what
-    // parsePlanSpec configures and registers. Both must outlive the engine.
+    // The clock gives the uptime added to replay seeds; the prototypes are what the plan
+    // specification parser (plan_spec.h) configures and registers. Both must outlive the
+    // engine.
     PlanEngine(const Clock& clock, PlanPrototypes& prototypes);
     PlanEngine(const PlanEngine&) = delete;
     PlanEngine& operator=(const PlanEngine&) = delete;
@@ -95,26 +96,19 @@ class PlanEngine {
     // The rows of one entry as plan text, lines ended by "\r\n".
     std::string formatEntry(const PlanEntry& entry, const std::string& prefix) const;
 
-    // Registers at most one plan for one plan specification item under `name`; window 0 keeps
-    // the kind's own window length. Items that cannot be read, or whose configuration no
-    // kind can serve, register nothing. Defined in plan_spec.cpp.
-    void parsePlanSpec(const std::string& item, const std::string& name, std::int32_t window);
-
     // Feeds one draw. `period` is the engine form (only its last three characters count),
     // `nextNumbers` the following draw's digits in replay, empty live. False, nothing
     // changed, when numbers or non-empty nextNumbers are not five characters.
     bool feedDraw(const std::string& period, const std::string& numbers, std::int32_t seed,
-                  const std::string& nextNumbers, std::int32_t unused = 0);
+                  const std::string& nextNumbers);
     // The core step for one draw; a seed of 0 changes nothing.
     void processDraw(const std::string& period, const std::string& numbers,
-                     const DrawDigits& digits, std::int32_t seed, const DrawDigits& nextDigits,
-                     std::int32_t unused = 1);
+                     const DrawDigits& digits, std::int32_t seed, const DrawDigits& nextDigits);
     // Walks the entry's newest `window` rows from the newest, counting rows of `status`:
     // true once `need` are counted; with consecutive 1 another status ends the walk with
     // false. False when the entry has fewer than `need` rows.
     bool recentStatusCount(const PlanEntry& entry, std::int32_t status, std::int32_t window,
-                           std::int32_t need, std::int32_t consecutive,
-                           std::int32_t unused = 0) const;
+                           std::int32_t need, std::int32_t consecutive) const;
     // Appends the entry's next row, for the periods after `period`.
     void predictNext(PlanEntry& entry, const std::string& period, std::int32_t seed,
                      const DrawDigits& nextDigits);
@@ -141,6 +135,8 @@ class PlanEngine {
     // The entry at a 1-based index, nullptr outside 1..planCount(). Valid until the next
     // change of the entries.
     const PlanEntry* entryAt(std::int32_t index) const;
+    // The plan kinds a specification item configures before it is added.
+    PlanPrototypes& prototypes() { return prototypes_; }
 
   private:
     PlanEntry* findEntry(const std::string& name);

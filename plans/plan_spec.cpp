@@ -74,18 +74,18 @@ std::int32_t numeralValue(const std::string& character) {
 
 void loadPlanSpecs(PlanEngine& engine, const std::string& specText) {
     for (const std::string& item : splitText(replaceAll(specText, "\r\n", " "), " ")) {
-        engine.parsePlanSpec(item, item, 0);
+        parsePlanSpec(engine, item, item, 0);
     }
 }
 
-void PlanEngine::parsePlanSpec(const std::string& item, const std::string& name,
-                               std::int32_t window) {
+void parsePlanSpec(PlanEngine& engine, const std::string& item, const std::string& name,
+                   std::int32_t window) {
     if (item.empty()) return;
-    PlanPrototypes& kinds = prototypes_;
-    if (item == "五星独胆") return addPlan(kinds.fiveStarSingleDigit);
-    if (item == "前中后组三复式") return addPlan(kinds.anyGroupThree);
-    if (item == "五星和值单双") return addPlan(kinds.sumOddEven);
-    if (item == "五星和值大小") return addPlan(kinds.sumBigSmall);
+    PlanPrototypes& kinds = engine.prototypes();
+    if (item == "五星独胆") return engine.addPlan(kinds.fiveStarSingleDigit);
+    if (item == "前中后组三复式") return engine.addPlan(kinds.anyGroupThree);
+    if (item == "五星和值单双") return engine.addPlan(kinds.sumOddEven);
+    if (item == "五星和值大小") return engine.addPlan(kinds.sumBigSmall);
 
     std::optional<std::int32_t> code;
     for (const PositionWord& position : kPositionWords) {
@@ -153,8 +153,8 @@ void PlanEngine::parsePlanSpec(const std::string& item, const std::string& name,
     } else {
         return;
     }
-    addPlan(*plan);
-    if (window != 0) setWindowLength(window, name, true);
+    engine.addPlan(*plan);
+    if (window != 0) engine.setWindowLength(window, name, true);
 }
 
 }  // namespace sscplan

@@ -19,10 +19,10 @@ std::int64_t SystemClock::unixSeconds() const {
     return ts.tv_sec;
 }
 
-std::optional<std::int64_t> localToUnixSeconds(int year, int month, int day, int hour,
-                                               int minute, int second) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60) {
+std::optional<std::int64_t> localToUnixSeconds(int year, int month, int day, int hour, int minute,
+                                               int second) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60) {
         return std::nullopt;
     }
     // A day the month does not have (the 31st of February) is refused rather than

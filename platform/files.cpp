@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace sscplan {
 namespace {
@@ -46,22 +48,39 @@ std::optional<mode_t> filePermissions(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
+WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return {{}, FileFault::kCannotOpen};
+    const auto fault = [fd](FileFault kind) {
+        ::close(fd);
+        return WholeFile{{}, kind};
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        return fault(FileFault::kTooLarge);
+    }
     std::string content;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        const bool failed = n < 0 || content.size() + static_cast<std::size_t>(n) > maxBytes;
-        if (failed || n == 0) {
+        if (n < 0) return fault(FileFault::kCannotRead);
+        if (content.size() + static_cast<std::size_t>(n) > maxBytes) {
+            return fault(FileFault::kTooLarge);
+        }
+        if (n == 0) {
             ::close(fd);
-            if (failed) return std::nullopt;
-            return content;
+            return {std::move(content), FileFault::kNone};
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes) {
+    WholeFile file = readBoundedFile(path, maxBytes);
+    if (file.fault != FileFault::kNone) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 std::error_code writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

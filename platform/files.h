@@ -22,7 +22,19 @@ bool pathExists(const std::string& path);
 // The permission bits of the file at the path; nullopt when nothing is there.
 std::optional<mode_t> filePermissions(const std::string& path);
 
-// The whole file, or nullopt when it cannot be read or holds more than maxBytes.
+// Why a whole file was not read.
+enum class FileFault { kNone, kCannotOpen, kCannotRead, kTooLarge };
+
+struct WholeFile {
+    std::string bytes;  // empty unless fault is kNone
+    FileFault fault = FileFault::kNone;
+};
+
+// The whole file, holding at most maxBytes. The size of a regular file is checked before
+// anything is read, and the reading stops as soon as the file grows past the cap.
+WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes);
+
+// The bytes of readBoundedFile, or nullopt on any fault.
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
 
 // Writes `bytes` to a new temporary file beside `path`, gives it exactly the permission

@@ -8,7 +8,7 @@ namespace sscplan {
 // One synchronous HTTP request per call. The body bytes of any status are returned; every
 // failure (no connection, time-out, broken transfer, no body) is the empty result.
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     // POST with the protocol's seven request headers.
     virtual std::string post(const std::string& url, const std::string& body) = 0;

@@ -10,20 +10,20 @@ namespace sscplan {
 
 // Lets pending window events run (timer ticks, repaints, the user closing a window).
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     virtual void runPending() = 0;
 };
 
 // An event pump with nothing to pump: for programs without a window.
 class NoEventPump final : public EventPump {
-public:
+  public:
     void runPending() override {}
 };
 
 // The plan text box.
 class PlanBox {
-public:
+  public:
     virtual ~PlanBox() = default;
     virtual void setText(const std::string& text) = 0;
     virtual void placeCaretAtEnd() = 0;
@@ -31,7 +31,7 @@ public:
 
 // Modal message boxes with the caption "信息：".
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // OK only.
     virtual void inform(const std::string& text) = 0;
@@ -44,7 +44,7 @@ inline constexpr const char* kMessageCaption = "信息：";
 // Starts a program detached, each argument a separate argv entry; false when it could not
 // be started.
 class ProcessStarter {
-public:
+  public:
     virtual ~ProcessStarter() = default;
     virtual bool startDetached(const std::string& program,
                                const std::vector<std::string>& arguments) = 0;
@@ -52,7 +52,7 @@ public:
 
 // Opens an address in the user's web browser.
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void open(const std::string& url) = 0;
 };

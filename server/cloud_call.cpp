@@ -141,12 +141,12 @@ std::string CloudCall::responseKey(std::int32_t rand) { return protocol::respons
 
 std::string CloudCall::unixTime() const { return std::to_string(clock_.unixSeconds()); }
 
-std::string CloudCall::hexToBytes(std::string_view text) { return protocol::hexToBytes(text); }
+std::string CloudCall::hexToBytes(std::string_view text) { return sscplan::hexToBytes(text); }
 
 std::int64_t CloudCall::parseInteger(std::string_view text, int baseSelector) {
     return protocol::parseInteger(text, baseSelector);
 }
 
-std::string CloudCall::bytesToHex(std::string_view bytes) { return protocol::bytesToHex(bytes); }
+std::string CloudCall::bytesToHex(std::string_view bytes) { return sscplan::bytesToHex(bytes); }
 
 }  // namespace sscplan

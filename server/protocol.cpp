@@ -7,14 +7,8 @@
 namespace sscplan::protocol {
 namespace {
 
+// Percent encoding writes its two digits in upper case.
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 arcfour_ctx keyed(std::string_view key) {
     arcfour_ctx ctx;
@@ -44,33 +38,6 @@ std::string rc4(std::string_view data, std::string_view key) {
     return crypt(data, keyed(key));
 }
 
-std::string bytesToHex(std::string_view bytes) {
-    std::string out(bytes.size() * 2, '\0');
-    char* at = out.data();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *at++ = kUpperHex[b >> 4];
-        *at++ = kUpperHex[b & 0x0F];
-    }
-    return out;
-}
-
-std::string hexToBytes(std::string_view text) {
-    // A character that is no hexadecimal digit counts as 0, as parseInteger reads it.
-    const auto digit = [](char c) { return std::max(hexValue(c), 0); };
-    std::string out((text.size() + 1) / 2, '\0');
-    for (std::size_t p = 0; p < text.size(); p += 2) {
-        const int value =
-            p + 1 < text.size() ? digit(text[p]) * 16 + digit(text[p + 1]) : digit(text[p]);
-        out[p / 2] = static_cast<char>(value);
-    }
-    return out;
-}
-
-bool isHexText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
-}
-
 std::int64_t parseInteger(std::string_view text, int baseSelector) {
     int base = 10;
     switch (baseSelector) {
@@ -90,7 +57,7 @@ std::int64_t parseInteger(std::string_view text, int baseSelector) {
     std::uint64_t sum = 0;
     std::uint64_t weight = 1;
     for (std::size_t i = text.size(); i-- > 0;) {
-        const int digit = hexValue(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit >= 0 && digit < base) sum += static_cast<std::uint64_t>(digit) * weight;
         weight *= static_cast<std::uint64_t>(base);
     }
@@ -124,8 +91,8 @@ bool percentDecode(std::string_view text, std::string& out) {
             out += text[p];
             continue;
         }
-        const int high = p + 1 < text.size() ? hexValue(text[p + 1]) : -1;
-        const int low = p + 2 < text.size() ? hexValue(text[p + 2]) : -1;
+        const int high = p + 1 < text.size() ? hexDigitValue(text[p + 1]) : -1;
+        const int low = p + 2 < text.size() ? hexDigitValue(text[p + 2]) : -1;
         if (high < 0 || low < 0) return false;
         out += static_cast<char>(high * 16 + low);
         p += 2;
@@ -161,10 +128,10 @@ bool decodePayload(std::string_view payloadHex, std::string_view callToken,
     arcfour_ctx ctx = keyed(callToken);
     std::string innerHex(payloadHex.size() / 2, '\0');
     for (std::size_t p = 0; p < payloadHex.size(); p += 2) {
-        std::uint8_t b =
-            static_cast<std::uint8_t>(hexValue(payloadHex[p]) * 16 + hexValue(payloadHex[p + 1]));
+        std::uint8_t b = static_cast<std::uint8_t>(hexDigitValue(payloadHex[p]) * 16 +
+                                                   hexDigitValue(payloadHex[p + 1]));
         arcfour_crypt(&ctx, 1, &b, &b);
-        if (hexValue(static_cast<char>(b)) < 0) return false;
+        if (hexDigitValue(static_cast<char>(b)) < 0) return false;
         innerHex[p / 2] = static_cast<char>(b);
     }
     if (innerHex.size() % 2 != 0) return false;

@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/hex.h"
+
 // The cloud-function protocol's codec, shared by the client and the application server:
-// RC4 under the fixed key and the per-call keys, hexadecimal text, percent encoding.
+// RC4 under the fixed key and the per-call keys, percent encoding; hexadecimal text (upper
+// case) is common/hex.h.
 //
 //   request payload = hex(RC4(hex(RC4(percent-encoded request JSON, fixed key)), call token))
 //   reply data      = hex(RC4(hex(RC4(UTF-8 data text, response key)), fixed key))
@@ -16,17 +19,6 @@ namespace sscplan::protocol {
 // The standard RC4 stream cipher; the same call enciphers and deciphers. Only the first
 // 256 key bytes take part in the key schedule. An empty key leaves the data unchanged.
 std::string rc4(std::string_view data, std::string_view key);
-
-// Each byte as two upper-case hexadecimal digits.
-std::string bytesToHex(std::string_view bytes);
-
-// Two characters at a time from the start (a last single character on its own), each
-// group read in base 16 (either case) and its low byte appended. A character that is no
-// digit of the base counts as 0.
-std::string hexToBytes(std::string_view text);
-
-// Whether every character is a hexadecimal digit (either case).
-bool isHexText(std::string_view text);
 
 // Base selector: 0 = base 16, 1 = base 10, 2 = base 8, 3 = base 2. The text is
 // lower-cased; the digits are summed from the right, each times the base to the power of

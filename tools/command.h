@@ -14,8 +14,8 @@ namespace sscplan::cli {
 
 // Exit statuses shared by every subcommand.
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;     // the work itself failed (a server refused, ...)
-inline constexpr int kBadUsage = 2;   // bad arguments or an unreadable input file
+inline constexpr int kFailed = 1;    // the work itself failed (a server refused, ...)
+inline constexpr int kBadUsage = 2;  // bad arguments or an unreadable input file
 
 using Arguments = std::span<const std::string>;
 

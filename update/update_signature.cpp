@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "server/protocol.h"
+#include "common/hex.h"
 
 namespace sscplan {
 namespace {
@@ -19,8 +19,7 @@ const std::uint8_t* bytesOf(std::string_view text) {
 
 template <std::size_t N>
 std::string toHexLine(const std::array<std::uint8_t, N>& bytes) {
-    std::string text =
-        protocol::bytesToHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), N));
+    std::string text = bytesToHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), N));
     std::transform(text.begin(), text.end(), text.begin(), [](char c) {
         return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
     });
@@ -34,8 +33,8 @@ std::optional<std::array<std::uint8_t, N>> fromHexLine(std::string_view text) {
     } else if (text.ends_with("\n")) {
         text.remove_suffix(1);
     }
-    if (text.size() != 2 * N || !protocol::isHexText(text)) return std::nullopt;
-    const std::string bytes = protocol::hexToBytes(text);
+    if (text.size() != 2 * N || !isHexText(text)) return std::nullopt;
+    const std::string bytes = hexToBytes(text);
     std::array<std::uint8_t, N> result{};
     std::copy(bytes.begin(), bytes.end(), result.begin());
     return result;

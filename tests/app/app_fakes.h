@@ -68,8 +68,7 @@ class JournalEvents final : public EventPump {
 
 // Message boxes, the loading window and the update hand-over's ports.
 class JournalPorts final : public MessageBoxes,
-                           public LoadingScreen,
-                           public LoadingWindowCloser,
+                           public LoadingWindow,
                            public FileStore,
                            public ProcessStarter,
                            public ProgramEnd {
@@ -92,7 +91,6 @@ class JournalPorts final : public MessageBoxes,
         journal_.push_back("loading closed");
         return true;
     }
-    void closeLoadingWindow() override { close(); }
     bool exists(const std::string&) override { return false; }
     bool remove(const std::string&) override { return false; }
     bool writeExecutable(const std::string& path, std::span<const std::uint8_t>) override {

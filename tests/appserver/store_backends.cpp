@@ -2,9 +2,17 @@
 
 namespace sscplan::appserver::testing {
 
+namespace {
+
+const char* nameOf(Backend backend) { return backend == Backend::kSqlite ? "Sqlite" : "Postgres"; }
+
+}  // namespace
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
-    return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
+    return nameOf(info.param);
 }
+
+void PrintTo(Backend backend, std::ostream* out) { *out << nameOf(backend); }
 
 PgCluster* processCluster() {
     static std::string failure;

@@ -18,6 +18,8 @@ enum class Backend { kSqlite, kPostgres };
 inline const auto kBothBackends = ::testing::Values(Backend::kSqlite, Backend::kPostgres);
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+// The store's name in test listings.
+void PrintTo(Backend backend, std::ostream* out);
 
 // The cluster of this test process, started on first use and stopped at its exit; a test
 // failure when it cannot be started.

@@ -82,6 +82,11 @@ struct DayCase {
     std::optional<std::string> day;
 };
 
+// The case's text in test listings, which stay the same from run to run.
+void PrintTo(const DayCase& value, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(value.text));
+}
+
 class DrawDayTest : public ::testing::TestWithParam<DayCase> {};
 
 TEST_P(DrawDayTest, ReadsTheDateFirst) { EXPECT_EQ(drawDayText(GetParam().text), GetParam().day); }

@@ -30,7 +30,7 @@ class FetchRecentDrawsTest : public ::testing::Test {
 
     FakeAppServer server_;
     testing::ClientStack stack_;
-    testing::RecordingMessageBoxes boxes_;
+    testing::RecordingMessageBoxes boxes_{testing::RecordingMessageBoxes::Answer::Ok};
     DrawHistory history_ = kEarlier;
 };
 

@@ -27,9 +27,9 @@ TEST(Edition, RangeCases) {
         int maxBets;
     };
     const Case cases[] = {
-        {"五星独胆", true, "", 0, 0},             // no 注: not searched
-        {"单式25-70注", false, "", 0, 0},         // fewer than four characters before
-        {"后二单式注", false, "", 0, 0},          // no digits-digits
+        {"五星独胆", true, "", 0, 0},                   // no 注: not searched
+        {"单式25-70注", false, "", 0, 0},               // fewer than four characters before
+        {"后二单式注", false, "", 0, 0},                // no digits-digits
         {"前三复式单式9-3注", true, "复式单式", 9, 3},  // no order check
         {"ab后二单式10-20注x", true, "后二单式", 10, 20},
     };

@@ -35,12 +35,15 @@ TEST(DrawsFile, NamesTheLineOfTheFirstFault) {
         const char* error;
     };
     const Case cases[] = {
-        {"a,b,c,d\n", "line 1: expected 5 comma-separated fields "
-                      "(date,periodNo,drawTime,numbers,seedValue), found 4"},
-        {"# x\na,b,c,d,e,f\n", "line 2: expected 5 comma-separated fields "
-                               "(date,periodNo,drawTime,numbers,seedValue), found 6"},
-        {"a,b,c,d,1\na,,,\n", "line 2: expected 5 comma-separated fields "
-                              "(date,periodNo,drawTime,numbers,seedValue), found 4"},
+        {"a,b,c,d\n",
+         "line 1: expected 5 comma-separated fields "
+         "(date,periodNo,drawTime,numbers,seedValue), found 4"},
+        {"# x\na,b,c,d,e,f\n",
+         "line 2: expected 5 comma-separated fields "
+         "(date,periodNo,drawTime,numbers,seedValue), found 6"},
+        {"a,b,c,d,1\na,,,\n",
+         "line 2: expected 5 comma-separated fields "
+         "(date,periodNo,drawTime,numbers,seedValue), found 4"},
         {"a,b,c,\xff,1\n", "line 1: not UTF-8 text"},
     };
     for (const Case& c : cases) {

@@ -25,17 +25,20 @@ class CountingEventPump final : public EventPump {
     std::function<void(int)> action_;
 };
 
-// Records every text shown; confirm answers with the preset answer.
+// Records every text shown, in order; confirm answers what the test told it.
 class RecordingMessageBoxes final : public MessageBoxes {
   public:
+    enum class Answer { Ok, Cancel };
+    explicit RecordingMessageBoxes(Answer answer) : answer(answer) {}
+
     void inform(const std::string& text) override { shown.push_back(text); }
     bool confirm(const std::string& text) override {
         shown.push_back(text);
-        return answer;
+        return answer == Answer::Ok;
     }
 
     std::vector<std::string> shown;
-    bool answer = true;
+    Answer answer;
 };
 
 }  // namespace sscplan::testing

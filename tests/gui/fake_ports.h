@@ -3,21 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
 #include "platform/program_ports.h"
-
-// Message boxes that record what they were asked and answer confirmations as told.
-class RecordingMessageBoxes final : public sscplan::MessageBoxes {
-  public:
-    void inform(const std::string& text) override { shown.push_back(text); }
-    bool confirm(const std::string& text) override {
-        shown.push_back(text);
-        return confirmAnswer;
-    }
-
-    std::vector<std::string> shown;
-    bool confirmAnswer = false;
-};
+#include "tests/fakes/recording_ports.h"
 
 class RecordingUrlOpener final : public sscplan::UrlOpener {
   public:

@@ -33,7 +33,8 @@ class ScopedWorkDirectory {
 
 // The fakes a test run answers the program's ports with.
 struct FakePorts {
-    RecordingMessageBoxes messages;
+    using MessageBoxes = sscplan::testing::RecordingMessageBoxes;
+    MessageBoxes messages{MessageBoxes::Answer::Cancel};
     RecordingUrlOpener urls;
     RecordingProcessStarter processes;
     RecordingProgramEnd programEnd;

@@ -19,6 +19,8 @@ namespace {
 // The clock polls at most every 6 s and only after the announced time; a draw every 8 s is
 // therefore seen within about 20 s.
 constexpr int kNewDrawWaitMs = 45000;
+// The countdown shows again at the next tick of the window's timer (every 100 ms).
+constexpr int kCountdownWaitMs = 5000;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -52,11 +54,20 @@ class LiveDrawTest : public QObject {
         });
         watch.start(20);
         QVERIFY(QTest::qWaitFor([&] { return parts.drawHistory.size() == 51; }, kNewDrawWaitMs));
-        QTest::qWait(400);
+        // "正在开奖……" stays until the tick after the new draw, then the countdown comes back;
+        // the watch has seen both once it holds a countdown after "正在开奖……". The checks
+        // below say what is missing should the wait run out.
+        const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                const qsizetype drawing = countdownTexts.lastIndexOf(QStringLiteral("正在开奖……"));
+                return drawing >= 0 && drawing + 1 < countdownTexts.size() &&
+                       countdown.match(countdownTexts.back()).hasMatch();
+            },
+            kCountdownWaitMs));
         watch.stop();
 
         QVERIFY(countdownTexts.contains(QStringLiteral("正在开奖……")));
-        const QRegularExpression countdown(QStringLiteral("^\\d\\d+：\\d\\d$"));
         QVERIFY(countdown.match(countdownTexts.back()).hasMatch());
 
         const DrawRecord& latest = parts.currentDraw.latest;

@@ -172,6 +172,15 @@ class MainWindowTest : public QObject {
     std::unique_ptr<AppServer> server_;
     QTemporaryDir serverStore_;
 
+    // The program the start-up slot starts and the handler slots after it use.
+    struct RunningProgram {
+        ScopedWorkDirectory work;
+        FakePorts fakes;
+        std::unique_ptr<Program> program;
+        std::unique_ptr<ShowWatcher> watcher;
+    };
+    std::unique_ptr<RunningProgram> running_;
+
     std::unique_ptr<Program> makeProgram(FakePorts& fakes, Endpoints endpoints,
                                          std::optional<EditionInfo> edition = std::nullopt) {
         return std::make_unique<Program>(std::move(endpoints), fakes.ports(), std::move(edition));
@@ -275,15 +284,20 @@ class MainWindowTest : public QObject {
         QVERIFY(fakes.messages.shown.empty());
     }
 
-    // One start-up, then the handlers on the running window.
-    void startupShowsDrawsAndPlanAndTheHandlersWork() {
-        ScopedWorkDirectory work;
-        FakePorts fakes;
-        auto program = makeProgram(fakes, serverOnly());
-        ProgramParts& parts = program->parts();
-        ShowWatcher watcher(parts);
-        QVERIFY(program->start());
-        MainWindow* window = program->window();
+    // One start-up, then the handlers on the running window, a slot each (in this order).
+    void startupShowsTheDrawsAndThePlan() {
+        running_ = std::make_unique<RunningProgram>();
+        ScopedWorkDirectory& work = running_->work;
+        FakePorts& fakes = running_->fakes;
+        running_->program = makeProgram(fakes, serverOnly());
+        ProgramParts& parts = running_->program->parts();
+        running_->watcher = std::make_unique<ShowWatcher>(parts);
+        const ShowWatcher& watcher = *running_->watcher;
+        if (!running_->program->start()) {
+            running_.reset();
+            QFAIL("program->start()");
+        }
+        MainWindow* window = running_->program->window();
 
         // Start-up.
         QVERIFY(fakes.messages.shown.empty());
@@ -339,7 +353,13 @@ class MainWindowTest : public QObject {
         const QRegularExpression countdown(QStringLiteral("^(\\d\\d+：\\d\\d|正在开奖……)$"));
         QVERIFY(QTest::qWaitFor(
             [&] { return countdown.match(window->countdownLabel()->text()).hasMatch(); }, 3000));
+    }
 
+    void theWebPanelKeepsItsPageAndLinksLeaveForTheBrowser() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
+        ProgramParts& parts = running_->program->parts();
+        FakePorts& fakes = running_->fakes;
         // The web panel loaded the server's page during start-up without opening anything.
         auto* panel = qobject_cast<QWebEngineView*>(window->webPanel());
         QVERIFY(panel);
@@ -376,9 +396,16 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return fakes.urls.opened.size() == 5; }, kWaitMs));
         QCOMPARE(fakes.urls.opened[4], encoded);
         QVERIFY(isWebAddress(encoded));
+        // Each address above reached the browser from inside the panel's decision to refuse
+        // the navigation (or the new window), so no load of the panel is pending any more;
+        // the short wait only lets a stray urlChanged through, should one ever come.
         QTest::qWait(200);
         QCOMPARE(panel->url(), advert);
+    }
 
+    void copyPutsThePlanOnTheClipboardUnderABalloon() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
         // Copy: the whole plan on the clipboard, the balloon above the button with its stem
         // on the middle of the button's top edge.
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -400,7 +427,12 @@ class MainWindowTest : public QObject {
         QVERIFY(balloon->mask().contains(QPoint(shown.width() / 2, shown.height() - 1)));
         QVERIFY(!balloon->mask().contains(QPoint(1, shown.height() - 1)));
         QVERIFY(!balloon->mask().contains(QPoint(shown.width() - 2, shown.height() - 1)));
+    }
 
+    void thePlanBoxTakesNoInputAndCutCopies() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
+        QClipboard* clipboard = QGuiApplication::clipboard();
         // Typing, pasting and input-method text leave the plan box unchanged; cut copies.
         PlanTextEdit* box = window->planBox();
         const QString before = box->toPlainText();
@@ -421,7 +453,11 @@ class MainWindowTest : public QObject {
         QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(clipboard->text(), before);
         QCOMPARE(box->toPlainText(), before);
+    }
 
+    void theBetBarAndTheEditBoxKeepInStep() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
         // The bar and the edit box keep in step; the edit box's text is free until confirmed.
         window->betBar()->setValue(60);
         QCOMPARE(window->betEdit()->text(), QStringLiteral("60"));
@@ -430,7 +466,15 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->betBar()->value(), 33);
         window->betEdit()->setText(QStringLiteral("100"));
         QCOMPARE(window->betEdit()->text(), QStringLiteral("100"));
+    }
 
+    void confirmingTheBetCountClampsStoresAndTells() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
+        ProgramParts& parts = running_->program->parts();
+        FakePorts& fakes = running_->fakes;
+        const ScopedWorkDirectory& work = running_->work;
+        PlanTextEdit* box = window->planBox();
         // "确认修改" clamps, rebuilds, stores and tells.
         click(window, "按钮_修改注数");
         QCOMPARE(window->betEdit()->text(), QStringLiteral("70"));
@@ -446,7 +490,15 @@ class MainWindowTest : public QObject {
         QCOMPARE(window->betEdit()->text(), QStringLiteral("25"));
         QCOMPARE(storedValue(work.settingsPath(), "选择注数"), std::string("25"));
         QCOMPARE(fakes.messages.shown.size(), std::size_t{2});
+    }
 
+    void theFormulaSwitchStoresAChangeWithoutAMessage() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
+        ProgramParts& parts = running_->program->parts();
+        FakePorts& fakes = running_->fakes;
+        const ScopedWorkDirectory& work = running_->work;
+        PlanTextEdit* box = window->planBox();
         // "切换" stores a changed count without a message, and does nothing when unchanged.
         window->formulaCombo()->setCurrentIndex(1);
         click(window, "超级按钮_期数切换");
@@ -457,12 +509,22 @@ class MainWindowTest : public QObject {
         QFile::remove(q(work.settingsPath()));
         click(window, "超级按钮_期数切换");
         QVERIFY(!QFile::exists(q(work.settingsPath())));
+    }
 
+    void theCleanUpRebuildsAndTells() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
+        FakePorts& fakes = running_->fakes;
+        PlanTextEdit* box = window->planBox();
         // The clean-up rebuilds and tells.
         click(window, "超级按钮_清理计划");
         QCOMPARE(fakes.messages.shown.back(), std::string("清理成功！计划已经重新获取。"));
         QVERIFY(box->toPlainText().endsWith(QString::fromUtf8(kWarning)));
+    }
 
+    void theTopLineDragsTheWindow() {
+        QVERIFY2(running_, "the program did not start");
+        MainWindow* window = running_->program->window();
         // The top line drags the frameless window; below it nothing moves.
         const QPoint start = window->pos();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(400, 10),
@@ -486,7 +548,14 @@ class MainWindowTest : public QObject {
                             Qt::NoModifier);
         QApplication::sendEvent(window, &lowMove);
         QCOMPARE(window->pos(), start + QPoint(50, 30));
+    }
 
+    void minimiseAndClose() {
+        // The started program goes with this slot, whatever it finds.
+        const std::unique_ptr<RunningProgram> running = std::move(running_);
+        QVERIFY2(running, "the program did not start");
+        MainWindow* window = running->program->window();
+        FakePorts& fakes = running->fakes;
         // Minimise and close.
         click(window, "图形按钮2");
         QVERIFY(window->windowState() & Qt::WindowMinimized);
@@ -600,7 +669,7 @@ class MainWindowTest : public QObject {
         }
         {
             FakePorts fakes;
-            fakes.messages.confirmAnswer = true;
+            fakes.messages.answer = FakePorts::MessageBoxes::Answer::Ok;
             auto program = makeProgram(fakes, {offering.initEndpoint(), deadEndpoint()});
             updaterPath = program->parts().state.updaterPath;
             QVERIFY(!program->start());
@@ -621,7 +690,7 @@ class MainWindowTest : public QObject {
         ScopedWorkDirectory work;
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        LoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = program->parts().loading;
         QVERIFY(!loading.close());
         QTimer::singleShot(0, [&] {
             QVERIFY(loading.window());
@@ -750,7 +819,7 @@ class MainWindowTest : public QObject {
     void aSecondShowOfTheLoadingWindowLeavesItsText() {
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        LoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = program->parts().loading;
         QVERIFY(loading.show("正在连接服务器……"));
         QWidget* first = loading.window();
         QVERIFY(!loading.show("另一段文字"));

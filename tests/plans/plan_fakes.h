@@ -94,14 +94,4 @@ class FakeEventPump final : public EventPump {
     UiLog& log_;
 };
 
-class FakeMessageBoxes final : public MessageBoxes {
-  public:
-    void inform(const std::string& text) override { shown.push_back(text); }
-    bool confirm(const std::string& text) override {
-        shown.push_back(text);
-        return true;
-    }
-    std::vector<std::string> shown;
-};
-
 }  // namespace sscplan::testing

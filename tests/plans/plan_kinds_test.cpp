@@ -7,6 +7,7 @@
 #include "plan_fakes.h"
 #include "plans/code_set_plans.h"
 #include "plans/single_position_plans.h"
+#include "tests/fakes/recording_ports.h"
 
 namespace sscplan {
 namespace {
@@ -214,7 +215,7 @@ TEST(PlanKinds, UnservableConfigurationsStaySafe) {
 }
 
 TEST(PlanKinds, PlainInterfaceShowsItsMessages) {
-    testing::FakeMessageBoxes messages;
+    testing::RecordingMessageBoxes messages{testing::RecordingMessageBoxes::Answer::Ok};
     PlanBase plain;
     EXPECT_EQ(plain.取下期预测(1), "");
     EXPECT_FALSE(plain.验证预测(digitsOf("12345"), ""));

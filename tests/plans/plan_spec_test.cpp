@@ -142,9 +142,9 @@ TEST_F(PlanSpecTest, SplitsAtBlanksAndLineBreaks) {
 }
 
 TEST_F(PlanSpecTest, RegistersUnderTheGivenNameAndWindow) {
-    engine.parsePlanSpec("后一单双", "我的计划", 2);
-    engine.parsePlanSpec("五星独胆", "不用", 2);
-    engine.parsePlanSpec("后二单式25-70注", "后二单式25-70注", 0);
+    parsePlanSpec(engine, "后一单双", "我的计划", 2);
+    parsePlanSpec(engine, "五星独胆", "不用", 2);
+    parsePlanSpec(engine, "后二单式25-70注", "后二单式25-70注", 0);
     ASSERT_EQ(engine.planCount(), 3);
     EXPECT_EQ(engine.planName(1), "我的计划");
     EXPECT_EQ(engine.entryAt(1)->windowLength, 2);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "tools/command.h"
 
 namespace sscplan::cli {
@@ -33,19 +32,16 @@ inline std::string testData(const std::string& name) {
     return std::string(SSCPLAN_TEST_DATA) + "/" + name;
 }
 
-// A file in the test's temporary directory, removed again with the object.
+// A file in a temporary directory of its own, removed again with the object.
 class TempFile {
   public:
-    TempFile(const std::string& name, const std::string& content)
-        : path_(std::string(::testing::TempDir()) + name) {
-        std::ofstream(path_, std::ios::binary) << content;
+    TempFile(const std::string& name, const std::string& content) : path_(dir_.file(name)) {
+        testing::writeTestFile(path_, content);
     }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
 
   private:
+    testing::TempDir dir_;
     std::string path_;
 };
 

@@ -113,7 +113,8 @@ TEST(CliHelp, ExplainsEveryArgumentOfEachCommand) {
          {"usage: sscplan verify SPEC PREDICTION DIGITS", "PREDICTION", "DIGITS", "<TAB>1"}},
         {"board",
          {"usage: sscplan board (--draws FILE | --server URL)", "--draws FILE", "--server URL",
-          "--spec SPEC", "--periods N", "--bets N", "--uptime-ms N", "no\nline break after it", "后二单式25-70注"}},
+          "--spec SPEC", "--periods N", "--bets N", "--uptime-ms N", "no\nline break after it",
+          "后二单式25-70注"}},
     };
     for (const Case& c : cases) {
         const CliRun run = runSscplan({c.command, "--help"});

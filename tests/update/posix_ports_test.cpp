@@ -63,6 +63,26 @@ TEST(ReadWholeFileTest, HonoursTheLimit) {
     EXPECT_EQ(readWholeFile(dir.file("missing"), 5), std::nullopt);
 }
 
+TEST(ReadWholeFileTest, NamesWhatKeptTheFile) {
+    TempDir dir;
+    writeTestFile(dir.file("f"), "12345");
+    const struct {
+        std::string path;
+        std::size_t maxBytes;
+        FileFault fault;
+    } cases[] = {
+        {dir.file("f"), 5, FileFault::kNone},
+        {dir.file("f"), 4, FileFault::kTooLarge},
+        {dir.file("missing"), 5, FileFault::kCannotOpen},
+        {dir.path().string(), 5, FileFault::kCannotRead},  // a directory opens, never reads
+    };
+    for (const auto& c : cases) {
+        const WholeFile file = readBoundedFile(c.path, c.maxBytes);
+        EXPECT_EQ(file.fault, c.fault) << c.path << " " << c.maxBytes;
+        EXPECT_EQ(file.bytes, c.fault == FileFault::kNone ? "12345" : "") << c.path;
+    }
+}
+
 TEST(DirectoryOfTest, Paths) {
     EXPECT_EQ(directoryOf("/a/b/c"), "/a/b");
     EXPECT_EQ(directoryOf("/c"), "/");

@@ -38,6 +38,9 @@ struct VersionCase {
     bool prompts;
 };
 
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const VersionCase& value, std::ostream* out) { *out << value.name; }
+
 class VersionComparisonTest : public UpdateCheckTest,
                               public ::testing::WithParamInterface<VersionCase> {};
 
@@ -139,6 +142,11 @@ struct NumberCase {
     const char* text;
     float value;
 };
+
+// The case's text in test listings, which stay the same from run to run.
+void PrintTo(const NumberCase& value, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(value.text));
+}
 
 class VersionNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

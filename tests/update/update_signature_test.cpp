@@ -40,6 +40,9 @@ struct RefusalCase {
         verify;
 };
 
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const RefusalCase& value, std::ostream* out) { *out << value.name; }
+
 class SignatureRefusalTest : public UpdateSignatureTest,
                              public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -112,6 +115,9 @@ struct TextCase {
     const char* name;
     std::string text;
 };
+
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const TextCase& value, std::ostream* out) { *out << value.name; }
 
 class MalformedSignatureTextTest : public ::testing::TestWithParam<TextCase> {};
 

@@ -64,6 +64,9 @@ struct LimitCase {
     DownloadStatus status;
 };
 
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const LimitCase& value, std::ostream* out) { *out << value.name; }
+
 class DownloadLimitTest : public DownloadTest, public ::testing::WithParamInterface<LimitCase> {};
 
 TEST_P(DownloadLimitTest, SizeCap) {

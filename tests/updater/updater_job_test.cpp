@@ -117,6 +117,9 @@ struct RefusalCase {
     std::string message;
 };
 
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const RefusalCase& value, std::ostream* out) { *out << value.name; }
+
 class UpdaterRefusalTest : public UpdaterJobTest,
                            public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -226,6 +229,9 @@ struct ArgumentsCase {
     std::vector<std::string> arguments;
     bool accepted;
 };
+
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const ArgumentsCase& value, std::ostream* out) { *out << value.name; }
 
 class UpdaterArgumentsTest : public ::testing::TestWithParam<ArgumentsCase> {};
 

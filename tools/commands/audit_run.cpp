@@ -20,10 +20,10 @@ std::vector<PlanEntry> replayEvery(PlanEngine& engine, const DrawHistory& draws,
     engine.clearAllLines();
     for (std::size_t k = draws.size() - 1; k >= 1; --k) {
         const DrawRecord& draw = draws[k];
-        engine.feedDraw(enginePeriod(draw), draw.numbers, draw.seedValue, draws[k - 1].numbers, 1);
+        engine.feedDraw(enginePeriod(draw), draw.numbers, draw.seedValue, draws[k - 1].numbers);
     }
     engine.feedDraw(enginePeriod(draws[0]), draws[0].numbers,
-                    wrapToInt32(std::int64_t{clock.uptimeMs()}), "", 0);
+                    wrapToInt32(std::int64_t{clock.uptimeMs()}), "");
     std::vector<PlanEntry> entries(static_cast<std::size_t>(engine.planCount()));
     for (std::int32_t i = 1; i <= engine.planCount(); ++i) {
         engine.copyEntry(i, entries[static_cast<std::size_t>(i - 1)]);

@@ -30,8 +30,8 @@ int runFetch(Arguments args, std::ostream& out, std::ostream& err) {
     if (const auto it = parsed.values.find("--app-id"); it != parsed.values.end()) {
         const auto value = parseInt32(it->second);
         if (!value) {
-            return usageError(err, kName,
-                              "--app-id '" + it->second + "' is not a 32-bit signed decimal integer");
+            return usageError(
+                err, kName, "--app-id '" + it->second + "' is not a 32-bit signed decimal integer");
         }
         appId = *value;
     }
@@ -57,8 +57,8 @@ const std::string kHelp =
     "Exit status: 0 printed; 1 the server could not be reached or refused (the client's\n"
     "error text is on stderr); 2 bad arguments.\n";
 
-const CommandRegistration kRegistration(
-    {kName, "fetch URL [--count N] [--app-id N]", kHelp, runFetch});
+const CommandRegistration kRegistration({kName, "fetch URL [--count N] [--app-id N]", kHelp,
+                                         runFetch});
 
 }  // namespace
 }  // namespace sscplan::cli

@@ -1,33 +1,38 @@
 #include "tools/commands/options.h"
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
+
+#include "common/decimal.h"
 
 namespace sscplan::cli {
 namespace {
 
-template <typename Integer>
-std::optional<Integer> parseWhole(std::string_view text) {
-    // from_chars reads a '-' but no '+'; a '+' may only stand before a digit.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    }
-    Integer value{};
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+// Takes one leading sign off the text; true when it was a '-'.
+bool takeSign(std::string_view& text) {
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    return negative;
 }
 
 }  // namespace
 
 std::optional<std::int32_t> parseInt32(std::string_view text) {
-    return parseWhole<std::int32_t>(text);
+    const bool negative = takeSign(text);
+    const auto magnitude = readDecimal<std::int64_t>(text);
+    if (!magnitude) return std::nullopt;
+    const std::int64_t value = negative ? -*magnitude : *magnitude;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 std::optional<std::uint32_t> parseUint32(std::string_view text) {
-    // from_chars for unsigned types refuses a '-', so "-1" never wraps to 4294967295.
-    return parseWhole<std::uint32_t>(text);
+    // No minus sign: "-1" never wraps to 4294967295.
+    if (takeSign(text)) return std::nullopt;
+    return readDecimal<std::uint32_t>(text);
 }
 
 bool isFiveDigits(std::string_view text) {

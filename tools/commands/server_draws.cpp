@@ -11,7 +11,7 @@ namespace {
 
 // A terminal has no message box: the text is kept for the error line.
 class KeptMessages final : public MessageBoxes {
-public:
+  public:
     void inform(const std::string&) override {}
     bool confirm(const std::string&) override { return false; }
 };
