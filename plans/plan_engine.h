@@ -54,9 +54,8 @@ struct PlanEntry {
 // predictions are tried so that the track record approaches targetHitPercent).
 class PlanEngine {
   public:
-    // The clock gives the uptime added to replay seeds; the prototypes are what the plan
-    // specification parser (plan_spec.h) configures and registers. Both must outlive the
-    // engine.
+    // The clock gives the uptime added to replay seeds; the prototypes are what the
+    // plan-text parser (plan_spec.h) configures and registers. Both must outlive the engine.
     PlanEngine(const Clock& clock, PlanPrototypes& prototypes);
     PlanEngine(const PlanEngine&) = delete;
     PlanEngine& operator=(const PlanEngine&) = delete;
@@ -135,7 +134,7 @@ class PlanEngine {
     // The entry at a 1-based index, nullptr outside 1..planCount(). Valid until the next
     // change of the entries.
     const PlanEntry* entryAt(std::int32_t index) const;
-    // The plan kinds a specification item configures before it is added.
+    // The plan kinds an item of the plan text configures before it is added.
     PlanPrototypes& prototypes() { return prototypes_; }
 
   private:
