@@ -11,6 +11,8 @@
 #include "app/program.h"
 #include "app/qt_ports.h"
 #include "app/startup_sequence.h"
+#include "client/cloud_client.h"
+#include "client/init_settings.h"
 #include "common/edition.h"
 #include "draws/draw_clock.h"
 #include "draws/draw_record.h"
@@ -22,8 +24,6 @@
 #include "platform/http_curl.h"
 #include "platform/process.h"
 #include "platform/program_ports.h"
-#include "server/cloud_client.h"
-#include "server/init_settings.h"
 #include "update/update_check.h"
 
 namespace sscplan {

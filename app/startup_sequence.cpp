@@ -1,12 +1,12 @@
 #include "app/startup_sequence.h"
 
+#include "client/cloud_client.h"
 #include "draws/draw_clock.h"
 #include "draws/draw_display.h"
 #include "draws/fetch_recent_draws.h"
 #include "plans/plan_board.h"
 #include "plans/plan_engine.h"
 #include "plans/plan_spec.h"
-#include "server/cloud_client.h"
 #include "update/update_check.h"
 
 namespace sscplan {

@@ -6,7 +6,7 @@
 
 #include "appserver/schedule.h"
 #include "common/decimal.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::appserver {
 

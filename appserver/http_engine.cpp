@@ -32,7 +32,7 @@
 
 #include "appserver/metrics.h"
 #include "appserver/request_log.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::appserver {
 namespace {

@@ -1,6 +1,6 @@
 #include "appserver/http_router.h"
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::appserver {
 

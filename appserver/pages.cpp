@@ -62,12 +62,15 @@ std::string pageStart(const char* title, const char* extraStyle) {
     return html;
 }
 
-std::string drawRows(const DrawHistory& draws, std::size_t count, bool withTime) {
+enum class DrawTimeColumn { kLeftOut, kShown };
+
+std::string drawRows(const DrawHistory& draws, std::size_t count, DrawTimeColumn timeColumn) {
     std::string html;
     for (std::size_t i = 0; i < std::min(count, draws.size()); ++i) {
         const DrawRecord& draw = draws[i];
         html += "<tr><td>" + escapeHtml(displayPeriod(draw)) + "</td>";
-        if (withTime) html += "<td>" + escapeHtml(draw.drawTime) + "</td>";
+        if (timeColumn == DrawTimeColumn::kShown)
+            html += "<td>" + escapeHtml(draw.drawTime) + "</td>";
         html += "<td class=\"n\">" + escapeHtml(draw.numbers) + "</td></tr>\n";
     }
     return html;
@@ -163,7 +166,7 @@ std::string panelPage(const DrawHistory& draws, const std::string& historyUrl,
     if (draws.empty()) html += "<p id=\"none\">暂无开奖数据</p>\n";
     html +=
         std::string("<table id=\"draws\"") + hidden + "><tr><th>期号</th><th>开奖号码</th></tr>\n";
-    html += drawRows(draws, kPanelDraws, false);
+    html += drawRows(draws, kPanelDraws, DrawTimeColumn::kLeftOut);
     html += "</table>\n";
     const std::size_t counted = std::min(kChartDraws, draws.size());
     html += std::string("<div id=\"distribution\"") + hidden + "><h2 id=\"chart-title\">近" +
@@ -189,7 +192,7 @@ std::string historyPage(const std::string& title, const DrawHistory& draws,
         html += "<p>暂无开奖数据</p>\n";
     } else {
         html += "<table><tr><th>期号</th><th>开奖时间</th><th>开奖号码</th></tr>\n";
-        html += drawRows(draws, draws.size(), true);
+        html += drawRows(draws, draws.size(), DrawTimeColumn::kShown);
         html += "</table>\n";
     }
     html += "<h2>按日期查看</h2>\n<p>";

@@ -5,7 +5,7 @@
 
 #include "appserver/system_random.h"
 #include "common/hex.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::appserver {
 namespace {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "client/cloud_client.h"
 #include "common/decimal.h"
 #include "common/text.h"
 #include "platform/clock.h"
-#include "server/cloud_client.h"
 
 namespace sscplan {
 namespace {

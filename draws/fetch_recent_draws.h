@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "client/cloud_client.h"
 #include "draws/draw_record.h"
 #include "platform/ports.h"
-#include "server/cloud_client.h"
 
 namespace sscplan {
 

@@ -5,13 +5,13 @@
 // Input: one byte choosing how the rest is delivered (see Delivery), then the rest.
 #include <nlohmann/json.hpp>
 
+#include "client/cloud_call.h"
+#include "client/cloud_client.h"
+#include "client/draw_table.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
-#include "server/cloud_call.h"
-#include "server/cloud_client.h"
-#include "server/draw_table.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace {
 
@@ -98,7 +98,9 @@ void readDirectly(std::string_view rest) {
     if (buildDrawTable(rest, table)) checkTable(table);
     splitNewestDraw(rest);
     CloudCall::decodeData(rest, 589);
-    for (int base = 0; base < 4; ++base) CloudCall::parseInteger(rest, base);
+    for (const auto base : {protocol::IntegerBase::kHex, protocol::IntegerBase::kDecimal,
+                            protocol::IntegerBase::kOctal, protocol::IntegerBase::kBinary})
+        CloudCall::parseInteger(rest, base);
 }
 
 void runClient(Delivery delivery, std::string_view rest) {
@@ -125,7 +127,7 @@ void runClient(Delivery delivery, std::string_view rest) {
 
     CloudCall plain(server, clock);
     JsonReply reply;
-    plain.callFunction(reply, "newestdraw", {"token"}, CloudCall::kPlainData);
+    plain.callFunction(reply, "newestdraw", {"token"}, CloudCall::DataMode::kPlain);
     reply.msg();
     reply.errcode();
     reply.succeeded();

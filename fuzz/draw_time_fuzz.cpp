@@ -3,12 +3,12 @@
 // the day it says: the clock may not count down to some other day.
 #include <ctime>
 
+#include "client/cloud_client.h"
+#include "client/draw_table.h"
 #include "draws/draw_clock.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
-#include "server/cloud_client.h"
-#include "server/draw_table.h"
 
 namespace {
 

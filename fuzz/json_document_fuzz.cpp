@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "server/json_array.h"
-#include "server/json_object.h"
+#include "wire/json_array.h"
+#include "wire/json_object.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "appserver/cloud_service.h"
 #include "appserver/schedule.h"
 #include "fuzz/fuzz_support.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace {
 

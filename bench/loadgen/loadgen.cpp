@@ -45,7 +45,7 @@
 
 #include "bench/loadgen/latency_histogram.h"
 #include "platform/http.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/startup_host.h"
+#include "client/cloud_client.h"
+#include "client/init_settings.h"
 #include "platform/draw_view.h"
 #include "platform/http.h"
 #include "platform/ports.h"
 #include "platform/program_ports.h"
-#include "server/cloud_client.h"
-#include "server/init_settings.h"
 
 // Fakes of the desktop program's ports that write what they are asked into one journal, so
 // that a test sees the order of the steps across all of them.

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "client/init_settings.h"
 #include "common/edition.h"
 #include "draws/draw_clock.h"
 #include "plans/plan_board.h"
 #include "plans/plan_engine.h"
 #include "plans/plan_prototypes.h"
 #include "platform/clock.h"
-#include "server/init_settings.h"
 #include "tests/app/app_fakes.h"
 #include "update/update_check.h"
 

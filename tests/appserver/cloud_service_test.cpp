@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "appserver/schedule.h"
-#include "server/cloud_call.h"
+#include "client/cloud_call.h"
 #include "tests/appserver/protocol_helpers.h"
 #include "tests/appserver/server_process.h"
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/cloud_client.h"
 #include "platform/clock.h"
 #include "platform/http_curl.h"
 #include "platform/ports.h"
-#include "server/cloud_client.h"
 #include "tests/appserver/protocol_helpers.h"
 #include "tests/appserver/server_process.h"
 

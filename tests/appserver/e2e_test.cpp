@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "appserver/schedule.h"
+#include "client/cloud_client.h"
 #include "common/text.h"
 #include "platform/clock.h"
 #include "platform/http_curl.h"
 #include "platform/ports.h"
-#include "server/cloud_client.h"
 #include "tests/appserver/e2e_support.h"
 #include "tests/appserver/protocol_helpers.h"
 #include "tests/appserver/server_process.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 // The client's half of the protocol, spelt out for tests that need to send what the
 // desktop program never would.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::appserver {
 namespace {

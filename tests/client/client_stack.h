@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "client/cloud_client.h"
 #include "platform/clock.h"
 #include "platform/http_curl.h"
-#include "server/cloud_client.h"
 #include "tests/fakes/recording_ports.h"
 
 namespace sscplan::testing {

@@ -1,4 +1,4 @@
-#include "server/cloud_client.h"
+#include "client/cloud_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "server/draw_table.h"
+#include "client/draw_table.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "server/draw_day.h"
+#include "client/draw_day.h"
 
 namespace sscplan {
 namespace {

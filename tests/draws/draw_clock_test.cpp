@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client/cloud_client.h"
 #include "platform/clock.h"
-#include "server/cloud_client.h"
 
 namespace sscplan {
 namespace {

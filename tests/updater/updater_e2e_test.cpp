@@ -24,8 +24,8 @@
 #include "updater/updater_image.h"
 
 #ifdef SSCPLAN_SSC_SERVER
+#include "client/cloud_client.h"
 #include "platform/http_curl.h"
-#include "server/cloud_client.h"
 #endif
 
 namespace sscplan {

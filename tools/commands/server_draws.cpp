@@ -1,10 +1,10 @@
 #include "tools/commands/server_draws.h"
 
+#include "client/cloud_client.h"
 #include "draws/fetch_recent_draws.h"
 #include "platform/clock.h"
 #include "platform/http_curl.h"
 #include "platform/ports.h"
-#include "server/cloud_client.h"
 
 namespace sscplan::cli {
 namespace {

@@ -8,9 +8,10 @@
 
 #include "platform/clock.h"
 #include "platform/http.h"
-#include "server/json_array.h"
-#include "server/json_object.h"
-#include "server/json_reply.h"
+#include "wire/json_array.h"
+#include "wire/json_object.h"
+#include "wire/json_reply.h"
+#include "wire/protocol.h"
 
 namespace sscplan {
 
@@ -37,9 +38,8 @@ class CloudCall {
     static constexpr const char* kDataError = "服务器访问错误!2";
 
     // Data mode of callForData and callFunction: the reply's "data" deciphered before
-    // parsing (any mode but 1) or parsed as it is (1).
-    static constexpr int kDecodeData = 0;
-    static constexpr int kPlainData = 1;
+    // parsing, or parsed as it is.
+    enum class DataMode { kDecode, kPlain };
 
     // Both references must outlive the call object. No endpoint, application id 0.
     CloudCall(HttpTransport& transport, const Clock& clock)
@@ -54,12 +54,13 @@ class CloudCall {
 
     // callForData with the leading non-empty texts of `params`.
     virtual bool callFunction(JsonReply& reply, const std::string& funname,
-                              const CallParams& params = {}, int dataMode = kDecodeData);
+                              const CallParams& params = {}, DataMode dataMode = DataMode::kDecode);
     // `call`, then the reply's "data" parsed into `reply` (deciphered first unless
-    // dataMode is kPlainData); data that is not a JSON object is unreadable. An empty
+    // dataMode is kPlain); data that is not a JSON object is unreadable. An empty
     // "data" leaves the whole reply in `reply` (true).
     virtual bool callForData(JsonReply& reply, const std::string& funname,
-                             const std::vector<std::string>& params, int dataMode = kDecodeData);
+                             const std::vector<std::string>& params,
+                             DataMode dataMode = DataMode::kDecode);
     // One exchange pair. True when the server answered with "errcode" "0" (string or
     // number). `replyText` receives the answer text and `rand` the call's random number
     // once the answer reads as a JSON object; both are untouched otherwise.
@@ -92,8 +93,8 @@ class CloudCall {
     // The POSIX time now, in decimal seconds.
     virtual std::string unixTime() const;
     static std::string hexToBytes(std::string_view text);
-    // Base selector: 0 = 16, 1 = 10, 2 = 8, 3 = 2.
-    static std::int64_t parseInteger(std::string_view text, int baseSelector = 1);
+    static std::int64_t parseInteger(std::string_view text,
+                                     protocol::IntegerBase base = protocol::IntegerBase::kDecimal);
     static std::string bytesToHex(std::string_view bytes);
 
   private:

@@ -1,4 +1,4 @@
-#include "server/json_object.h"
+#include "wire/json_object.h"
 
 namespace sscplan {
 namespace {

@@ -1,9 +1,9 @@
-#include "server/cloud_client.h"
+#include "client/cloud_client.h"
 
 #include <optional>
 #include <utility>
 
-#include "server/draw_day.h"
+#include "client/draw_day.h"
 
 namespace sscplan {
 

@@ -1,4 +1,4 @@
-#include "server/draw_table.h"
+#include "client/draw_table.h"
 
 #include "common/text.h"
 

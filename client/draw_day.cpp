@@ -1,4 +1,4 @@
-#include "server/draw_day.h"
+#include "client/draw_day.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "server/cloud_call.h"
+#include "client/cloud_call.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan {
 namespace {
@@ -138,8 +138,8 @@ TEST_F(CloudCallTest, RequestMembersAndParameterLists) {
 }
 
 TEST_F(CloudCallTest, EmptyDataKeepsTheWholeReplyInEveryMode) {
-    for (int mode : {CloudCall::kDecodeData, CloudCall::kPlainData}) {
-        SCOPED_TRACE(mode);
+    for (const auto mode : {CloudCall::DataMode::kDecode, CloudCall::DataMode::kPlain}) {
+        SCOPED_TRACE(mode == CloudCall::DataMode::kPlain ? "plain data" : "deciphered data");
         script({tokenReply(), R"({"errcode":0,"msg":"空","data":""})"});
         ASSERT_TRUE(cloud.callForData(reply, "init", {}, mode));
         EXPECT_EQ(reply.errcode(), "0");
@@ -160,7 +160,7 @@ TEST_F(CloudCallTest, CallGivesTheAnswerTextAndTheRandomNumber) {
 
 TEST_F(CloudCallTest, PlainDataIsParsedAsItIs) {
     script({tokenReply(), dataReply(R"({"data":"a| |b"})")});
-    ASSERT_TRUE(cloud.callForData(reply, "f", {}, CloudCall::kPlainData));
+    ASSERT_TRUE(cloud.callForData(reply, "f", {}, CloudCall::DataMode::kPlain));
     EXPECT_EQ(reply.get("data"), "a| |b");
 }
 
@@ -191,62 +191,112 @@ TEST_F(CloudCallTest, FailuresLeaveTheReplyTheCallerReports) {
     struct Row {
         const char* name;
         std::vector<std::string> answers;
-        int mode;
+        CloudCall::DataMode mode;
         const char* errcode;
         const char* msg;
         std::size_t posts;
     };
     const std::vector<Row> rows = {
-        {"token: no answer", {""}, 0, "9999", "服务器访问失败!", 1},
-        {"token: not JSON", {"<html>404</html>"}, 0, "9999", "服务器访问错误!", 1},
-        {"token: JSON but no object", {"[\"0\"]"}, 0, "9999", "服务器访问错误!", 1},
-        {"token: refused", {R"({"errcode":"7","msg":"拒绝"})"}, 0, "7", "拒绝", 1},
-        {"token: deciphers empty", {R"({"errcode":"0","msg":"","data":""})"}, 0, "0", "", 1},
-        {"token: deeply nested", {std::string(200000, '[')}, 0, "9999", "服务器访问错误!", 1},
-        {"call: no answer", {tokenReply(), ""}, 0, "9999", "服务器访问失败!", 2},
+        {"token: no answer", {""}, CloudCall::DataMode::kDecode, "9999", "服务器访问失败!", 1},
+        {"token: not JSON",
+         {"<html>404</html>"},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问错误!",
+         1},
+        {"token: JSON but no object",
+         {"[\"0\"]"},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问错误!",
+         1},
+        {"token: refused",
+         {R"({"errcode":"7","msg":"拒绝"})"},
+         CloudCall::DataMode::kDecode,
+         "7",
+         "拒绝",
+         1},
+        {"token: deciphers empty",
+         {R"({"errcode":"0","msg":"","data":""})"},
+         CloudCall::DataMode::kDecode,
+         "0",
+         "",
+         1},
+        {"token: deeply nested",
+         {std::string(200000, '[')},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问错误!",
+         1},
+        {"call: no answer",
+         {tokenReply(), ""},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问失败!",
+         2},
         {"call: truncated",
          {tokenReply(), R"({"errcode":"0","ms)"},
-         0,
+         CloudCall::DataMode::kDecode,
          "9999",
          "服务器访问错误!",
          2},
         {"call: not UTF-8",
          {tokenReply(), "{\"errcode\":\"0\",\"msg\":\"\xff\"}"},
-         0,
+         CloudCall::DataMode::kDecode,
          "9999",
          "服务器访问错误!",
          2},
-        {"call: refused", {tokenReply(), R"({"errcode":"3","msg":"无权"})"}, 0, "3", "无权", 2},
-        {"call: errcode missing", {tokenReply(), R"({"msg":"m"})"}, 0, "", "m", 2},
+        {"call: refused",
+         {tokenReply(), R"({"errcode":"3","msg":"无权"})"},
+         CloudCall::DataMode::kDecode,
+         "3",
+         "无权",
+         2},
+        {"call: errcode missing",
+         {tokenReply(), R"({"msg":"m"})"},
+         CloudCall::DataMode::kDecode,
+         "",
+         "m",
+         2},
         {"call: huge body",
          {tokenReply(), "{\"errcode\":\"0\",\"data\":\"" + hugeText},
-         0,
+         CloudCall::DataMode::kDecode,
          "9999",
          "服务器访问错误!",
          2},
-        {"data: wrong cipher", {tokenReply(), dataReply("ABCD")}, 0, "9999", "服务器访问错误!2", 2},
-        {"data: odd-length hex",
-         {tokenReply(), dataReply("ABC")},
-         0,
+        {"data: wrong cipher",
+         {tokenReply(), dataReply("ABCD")},
+         CloudCall::DataMode::kDecode,
          "9999",
          "服务器访问错误!2",
          2},
-        {"data: not hex", {tokenReply(), dataReply("zz!!注")}, 0, "9999", "服务器访问错误!2", 2},
+        {"data: odd-length hex",
+         {tokenReply(), dataReply("ABC")},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问错误!2",
+         2},
+        {"data: not hex",
+         {tokenReply(), dataReply("zz!!注")},
+         CloudCall::DataMode::kDecode,
+         "9999",
+         "服务器访问错误!2",
+         2},
         {"data: deciphers to bytes that are not UTF-8",
          {tokenReply(), dataReply(notUtf8Data)},
-         0,
+         CloudCall::DataMode::kDecode,
          "9999",
          "服务器访问错误!2",
          2},
         {"data: deeply nested",
          {tokenReply(), dataReply(std::string(100000, '[') + std::string(100000, ']'))},
-         1,
+         CloudCall::DataMode::kPlain,
          "9999",
          "服务器访问错误!2",
          2},
         {"data: JSON but no object",
          {tokenReply(), dataReply("[1,2]")},
-         1,
+         CloudCall::DataMode::kPlain,
          "9999",
          "服务器访问错误!2",
          2},

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/json_document.h"
+#include "wire/json_document.h"
 
 namespace sscplan {
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::protocol {
 

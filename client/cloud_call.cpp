@@ -1,9 +1,9 @@
-#include "server/cloud_call.h"
+#include "client/cloud_call.h"
 
 #include <cstdlib>
 
 #include "common/text.h"
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan {
 namespace {
@@ -24,7 +24,7 @@ void CloudCall::setEndpoint(const std::string& url, std::int32_t appId) {
 }
 
 bool CloudCall::callFunction(JsonReply& reply, const std::string& funname, const CallParams& params,
-                             int dataMode) {
+                             DataMode dataMode) {
     std::vector<std::string> sent;
     for (const std::string& param : params) {
         if (param.empty()) break;
@@ -34,13 +34,13 @@ bool CloudCall::callFunction(JsonReply& reply, const std::string& funname, const
 }
 
 bool CloudCall::callForData(JsonReply& reply, const std::string& funname,
-                            const std::vector<std::string>& params, int dataMode) {
+                            const std::vector<std::string>& params, DataMode dataMode) {
     std::string replyText;
     std::int32_t rand = 0;
     if (!call(replyText, funname, params, rand, reply)) return false;
     const std::string data = reply.get("data");
     if (data.empty()) return true;
-    const std::string plain = dataMode == kPlainData ? data : decodeData(data, rand);
+    const std::string plain = dataMode == DataMode::kPlain ? data : decodeData(data, rand);
     if (!parseReply(reply, plain)) {
         setErrorReply(reply, kErrorCode, kDataError, "");
         return false;
@@ -143,8 +143,8 @@ std::string CloudCall::unixTime() const { return std::to_string(clock_.unixSecon
 
 std::string CloudCall::hexToBytes(std::string_view text) { return sscplan::hexToBytes(text); }
 
-std::int64_t CloudCall::parseInteger(std::string_view text, int baseSelector) {
-    return protocol::parseInteger(text, baseSelector);
+std::int64_t CloudCall::parseInteger(std::string_view text, protocol::IntegerBase base) {
+    return protocol::parseInteger(text, base);
 }
 
 std::string CloudCall::bytesToHex(std::string_view bytes) { return sscplan::bytesToHex(bytes); }

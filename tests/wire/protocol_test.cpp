@@ -1,4 +1,4 @@
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ TEST(Protocol, HexBothCasesOddLengthAndJunk) {
     EXPECT_EQ(hexToBytes("0AF"), std::string("\x0a\x0f", 2));
     EXPECT_EQ(hexToBytes("zz"), std::string(1, '\0'));
     EXPECT_EQ(parseInteger("0589"), 589);
-    EXPECT_EQ(parseInteger("ff", 0), 255);
-    EXPECT_EQ(parseInteger("17", 2), 15);
-    EXPECT_EQ(parseInteger("101", 3), 5);
+    EXPECT_EQ(parseInteger("ff", IntegerBase::kHex), 255);
+    EXPECT_EQ(parseInteger("17", IntegerBase::kOctal), 15);
+    EXPECT_EQ(parseInteger("101", IntegerBase::kBinary), 5);
 }
 
 TEST(Protocol, PercentEncodingKeepsOnlyUnreservedCharacters) {

@@ -20,11 +20,13 @@ namespace sscplan::protocol {
 // 256 key bytes take part in the key schedule. An empty key leaves the data unchanged.
 std::string rc4(std::string_view data, std::string_view key);
 
-// Base selector: 0 = base 16, 1 = base 10, 2 = base 8, 3 = base 2. The text is
-// lower-cased; the digits are summed from the right, each times the base to the power of
-// its position. A character that is no digit of the base counts as 0; the sum wraps at
-// 64 bits.
-std::int64_t parseInteger(std::string_view text, int baseSelector = 1);
+// The protocol's base selector, numbered as callers have always passed it.
+enum class IntegerBase { kHex = 0, kDecimal = 1, kOctal = 2, kBinary = 3 };
+
+// The text is lower-cased; the digits are summed from the right, each times the base to
+// the power of its position. A character that is no digit of the base counts as 0; the
+// sum wraps at 64 bits.
+std::int64_t parseInteger(std::string_view text, IntegerBase base = IntegerBase::kDecimal);
 
 // RFC 3986 unreserved characters stay; every other byte of the UTF-8 text becomes %XX
 // (upper-case), "%" included.

@@ -1,4 +1,4 @@
-#include "server/json_reply.h"
+#include "wire/json_reply.h"
 
 #include "common/text.h"
 

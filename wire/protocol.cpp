@@ -1,4 +1,4 @@
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 #include <nettle/arcfour.h>
 
@@ -38,19 +38,19 @@ std::string rc4(std::string_view data, std::string_view key) {
     return crypt(data, keyed(key));
 }
 
-std::int64_t parseInteger(std::string_view text, int baseSelector) {
+std::int64_t parseInteger(std::string_view text, IntegerBase selector) {
     int base = 10;
-    switch (baseSelector) {
-        case 0:
+    switch (selector) {
+        case IntegerBase::kHex:
             base = 16;
             break;
-        case 2:
+        case IntegerBase::kOctal:
             base = 8;
             break;
-        case 3:
+        case IntegerBase::kBinary:
             base = 2;
             break;
-        default:
+        case IntegerBase::kDecimal:
             base = 10;
             break;
     }

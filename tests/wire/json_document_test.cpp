@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "server/json_array.h"
-#include "server/json_object.h"
-#include "server/json_reply.h"
+#include "wire/json_array.h"
+#include "wire/json_object.h"
+#include "wire/json_reply.h"
 
 namespace sscplan {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/json_array.h"
+#include "wire/json_array.h"
 
 namespace sscplan {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "client/cloud_call.h"
+#include "client/draw_table.h"
+#include "client/init_settings.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/ports.h"
-#include "server/cloud_call.h"
-#include "server/draw_table.h"
-#include "server/init_settings.h"
-#include "server/json_reply.h"
+#include "wire/json_reply.h"
 
 namespace sscplan {
 

@@ -1,4 +1,4 @@
-#include "server/json_document.h"
+#include "wire/json_document.h"
 
 #include <cstdint>
 #include <limits>
