@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/startup_host.h"
+#include "platform/program_ports.h"
 
 class QWidget;
 

@@ -9,6 +9,7 @@
 #include "app/qt_ports.h"
 #include "app/startup_host.h"
 #include "common/edition.h"
+#include "platform/program_ports.h"
 
 class QComboBox;
 class QLabel;

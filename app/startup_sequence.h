@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/startup_host.h"
 #include "draws/draw_record.h"
+#include "platform/program_ports.h"
 
 namespace sscplan {
 

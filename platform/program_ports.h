@@ -9,11 +9,15 @@
 
 namespace sscplan {
 
-// Closes the loading window of the start-up; nothing happens when it is not open.
-class LoadingWindowCloser {
+// The loading window of the start-up: start-up shows and closes it, the update check closes
+// it before it asks the user.
+class LoadingWindow {
   public:
-    virtual ~LoadingWindowCloser() = default;
-    virtual void closeLoadingWindow() = 0;
+    virtual ~LoadingWindow() = default;
+    // True when the window was opened now; false when it was open already (nothing changes).
+    virtual bool show(const std::string& text) = 0;
+    // True when an open window was closed; nothing happens when it is not open.
+    virtual bool close() = 0;
 };
 
 // Ends the program with an exit code; the program's exit routine runs. The real program

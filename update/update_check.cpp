@@ -34,7 +34,7 @@ UpdateCheck::UpdateCheck(const EditionInfo& edition, std::string updaterPath,
 
 bool UpdateCheck::checkUpdate(const std::string& offeredVersion, const std::string& updateAddress) {
     if (!isNewerVersion(offeredVersion, edition_.version)) return true;
-    ports_.loadingWindow.closeLoadingWindow();
+    ports_.loadingWindow.close();
     ports_.events.runPending();
     if (!ports_.messages.confirm(updatePrompt(edition_, offeredVersion))) return false;
     switch (delivery_) {

@@ -14,7 +14,7 @@ namespace sscplan {
 
 // What the update check reaches outside itself.
 struct UpdateCheckPorts {
-    LoadingWindowCloser& loadingWindow;
+    LoadingWindow& loadingWindow;
     EventPump& events;
     MessageBoxes& messages;
     FileStore& files;

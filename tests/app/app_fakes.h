@@ -14,6 +14,7 @@
 #include "platform/http.h"
 #include "platform/ports.h"
 #include "platform/program_ports.h"
+#include "tests/fakes/recording_ports.h"
 
 // Fakes of the desktop program's ports that write what they are asked into one journal, so
 // that a test sees the order of the steps across all of them.
@@ -73,7 +74,7 @@ class JournalPorts final : public MessageBoxes,
                            public ProcessStarter,
                            public ProgramEnd {
   public:
-    explicit JournalPorts(Journal& journal) : journal_(journal) {}
+    JournalPorts(Journal& journal, Answer answer) : answer(answer), journal_(journal) {}
 
     void inform(const std::string& text) override {
         journal_.push_back("message " + text);
@@ -81,7 +82,7 @@ class JournalPorts final : public MessageBoxes,
     }
     bool confirm(const std::string& text) override {
         inform(text);
-        return confirmAnswer;
+        return answer == Answer::Ok;
     }
     bool show(const std::string& text) override {
         journal_.push_back("loading shown " + text);
@@ -104,7 +105,7 @@ class JournalPorts final : public MessageBoxes,
     void end(int exitCode) override { journal_.push_back("end " + std::to_string(exitCode)); }
 
     std::vector<std::string> shown;
-    bool confirmAnswer = false;
+    Answer answer;
 
   private:
     Journal& journal_;

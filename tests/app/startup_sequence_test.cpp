@@ -69,7 +69,6 @@ class StartupSequenceTest : public ::testing::TestWithParam<StartupCase> {
         client.table = recentDraws(50);
         client.latestPeriodText = "20261211050";
         client.newestTexts = testing::newestAnswer("050", "12340", "051", kStart + 600);
-        ports.confirmAnswer = c.updateAccepted;
     }
 
     bool contains(const std::string& entry) const {
@@ -87,7 +86,8 @@ class StartupSequenceTest : public ::testing::TestWithParam<StartupCase> {
     testing::JournalEvents events{journal};
     testing::ScriptedClient client{journal, transport, clock, events};
     InitSettings settings;
-    testing::JournalPorts ports{journal};
+    testing::JournalPorts ports{
+        journal, GetParam().updateAccepted ? testing::Answer::Ok : testing::Answer::Cancel};
     UpdateCheck update{edition, "/run/更新器", kUpdaterImage,
                        UpdateCheckPorts{ports, events, ports, ports, ports, ports}};
     PlanPrototypes prototypes;

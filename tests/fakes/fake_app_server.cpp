@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "server/protocol.h"
+#include "wire/protocol.h"
 
 namespace sscplan::testing {
 namespace {

@@ -25,10 +25,13 @@ class CountingEventPump final : public EventPump {
     std::function<void(int)> action_;
 };
 
+// The user's answer to an OK/Cancel box, which every fake that asks takes from its test.
+enum class Answer { Ok, Cancel };
+
 // Records every text shown, in order; confirm answers what the test told it.
 class RecordingMessageBoxes final : public MessageBoxes {
   public:
-    enum class Answer { Ok, Cancel };
+    using Answer = testing::Answer;
     explicit RecordingMessageBoxes(Answer answer) : answer(answer) {}
 
     void inform(const std::string& text) override { shown.push_back(text); }

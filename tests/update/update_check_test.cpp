@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/update/fake_ports.h"
+#include "tests/fakes/update_ports.h"
 #include "update/version_number.h"
 
 namespace sscplan {
@@ -29,7 +29,7 @@ class UpdateCheckTest : public ::testing::Test {
     }
 
     EditionInfo edition_;
-    RecordingPorts ports_;
+    RecordingPorts ports_{testing::Answer::Ok};
 };
 
 struct VersionCase {
@@ -47,7 +47,7 @@ class VersionComparisonTest : public UpdateCheckTest,
 // The edition's own version is 1.41; the user declines, so a prompt ends start-up.
 TEST_P(VersionComparisonTest, PromptsOnlyForAHigherNumber) {
     const VersionCase& c = GetParam();
-    ports_.answer = false;
+    ports_.answer = testing::Answer::Cancel;
     const bool goesOn = check(c.offered);
     EXPECT_EQ(goesOn, !c.prompts);
     if (c.prompts) {
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(AgainstOurs, VersionComparisonTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCheckTest, CancelStartsNothingAndWritesNothing) {
-    ports_.answer = false;
+    ports_.answer = testing::Answer::Cancel;
     EXPECT_FALSE(check("1.5"));
     EXPECT_TRUE(ports_.files.empty());
     EXPECT_TRUE(ports_.starts.empty());
@@ -120,7 +120,7 @@ TEST_F(UpdateCheckTest, WithoutSelfUpdateAcceptingInformsWritesNothingAndGoesOn)
         {UpdateDelivery::kByHand, kByHandNotice}};
     for (const auto& [delivery, notice] : cases) {
         SCOPED_TRACE(notice);
-        ports_ = {};
+        ports_ = RecordingPorts{testing::Answer::Ok};
         EXPECT_TRUE(check("1.5", "http://127.0.0.1/u", delivery));
         EXPECT_TRUE(ports_.files.empty());
         EXPECT_TRUE(ports_.starts.empty());
@@ -128,8 +128,7 @@ TEST_F(UpdateCheckTest, WithoutSelfUpdateAcceptingInformsWritesNothingAndGoesOn)
         EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events",
                                                 "confirm", "inform " + notice));
 
-        ports_ = {};
-        ports_.answer = false;
+        ports_ = RecordingPorts{testing::Answer::Cancel};
         EXPECT_FALSE(check("1.5", "http://127.0.0.1/u", delivery));
         EXPECT_TRUE(ports_.files.empty());
         EXPECT_TRUE(ports_.starts.empty());

@@ -15,8 +15,8 @@
 #include "common/edition.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/fakes/update_ports.h"
 #include "tests/support/temp_dir.h"
-#include "tests/update/fake_ports.h"
 #include "tests/updater/child_process.h"
 #include "tests/updater/fake_http_server.h"
 #include "update/leftover_updater.h"
@@ -167,7 +167,7 @@ TEST_F(UpdateHandOverTest, TheUpdateCheckHandsOverAndTheSignedProgramRuns) {
         const std::size_t equals = variable.find('=');
         ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
-    testing::RecordingPorts window;  // answers OK
+    testing::RecordingPorts window{testing::Answer::Ok};
     PosixFileStore files;
     PosixProcessStarter processes;
     UpdateCheck check(edition_, updaterPath(), updaterImage(),

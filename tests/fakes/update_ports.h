@@ -9,12 +9,13 @@
 
 #include "platform/ports.h"
 #include "platform/program_ports.h"
+#include "tests/fakes/recording_ports.h"
 
 namespace sscplan::testing {
 
 // Every port of the update check, recording what it was asked in one journal so that the
-// order of the steps shows.
-class RecordingPorts final : public LoadingWindowCloser,
+// order of the steps shows; confirm answers what the test told it.
+class RecordingPorts final : public LoadingWindow,
                              public EventPump,
                              public MessageBoxes,
                              public FileStore,
@@ -26,7 +27,9 @@ class RecordingPorts final : public LoadingWindowCloser,
         std::vector<std::string> arguments;
     };
 
-    bool answer = true;                        // the user's answer to the OK/Cancel box
+    explicit RecordingPorts(Answer answer) : answer(answer) {}
+
+    Answer answer;
     std::map<std::string, std::string> files;  // path -> bytes
     std::map<std::string, bool> executable;    // path -> run bits set by the write
     std::vector<std::string> journal;
@@ -34,13 +37,20 @@ class RecordingPorts final : public LoadingWindowCloser,
     std::vector<Start> starts;
     std::optional<int> exitCode;
 
-    void closeLoadingWindow() override { journal.push_back("close loading window"); }
+    bool show(const std::string& text) override {
+        journal.push_back("show loading window " + text);
+        return true;
+    }
+    bool close() override {
+        journal.push_back("close loading window");
+        return true;
+    }
     void runPending() override { journal.push_back("run pending events"); }
     void inform(const std::string& text) override { journal.push_back("inform " + text); }
     bool confirm(const std::string& text) override {
         journal.push_back("confirm");
         prompts.push_back(text);
-        return answer;
+        return answer == Answer::Ok;
     }
     bool exists(const std::string& path) override { return files.contains(path); }
     bool remove(const std::string& path) override {
