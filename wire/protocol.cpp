@@ -31,6 +31,21 @@ std::string rc4Fixed(std::string_view data) {
     return crypt(data, schedule);
 }
 
+// The base a selector names; a value outside the enumeration counts as decimal.
+int radix(IntegerBase selector) {
+    switch (selector) {
+        case IntegerBase::kHex:
+            return 16;
+        case IntegerBase::kOctal:
+            return 8;
+        case IntegerBase::kBinary:
+            return 2;
+        case IntegerBase::kDecimal:
+            break;
+    }
+    return 10;
+}
+
 }  // namespace
 
 std::string rc4(std::string_view data, std::string_view key) {
@@ -39,21 +54,7 @@ std::string rc4(std::string_view data, std::string_view key) {
 }
 
 std::int64_t parseInteger(std::string_view text, IntegerBase selector) {
-    int base = 10;
-    switch (selector) {
-        case IntegerBase::kHex:
-            base = 16;
-            break;
-        case IntegerBase::kOctal:
-            base = 8;
-            break;
-        case IntegerBase::kBinary:
-            base = 2;
-            break;
-        case IntegerBase::kDecimal:
-            base = 10;
-            break;
-    }
+    const int base = radix(selector);
     std::uint64_t sum = 0;
     std::uint64_t weight = 1;
     for (std::size_t i = text.size(); i-- > 0;) {
