@@ -20,7 +20,8 @@ namespace {
 std::atomic<std::uint64_t> nextBoardId{1};
 }  // namespace
 
-DrawBoard::DrawBoard(bool simulated) : simulated_(simulated), id_(nextBoardId++) {
+DrawBoard::DrawBoard(StoreMode mode)
+    : simulated_(mode != StoreMode::kRecorded), id_(nextBoardId++) {
     auto empty = std::make_shared<DrawSnapshot>();
     empty->panelData = panelData({}, std::nullopt);
     empty->simulated = simulated_;

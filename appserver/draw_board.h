@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appserver/draw_store.h"
 #include "draws/draw_record.h"
 
 // What the request threads read: the most recent draws and the announced next draw,
@@ -38,8 +39,8 @@ class DrawBoard {
   public:
     static constexpr std::size_t kSnapshotDraws = 1000;
 
-    // `simulated`: the draws published are simulated ones.
-    explicit DrawBoard(bool simulated = false);
+    // `mode`: where the draws published come from; any but kRecorded marks them simulated.
+    explicit DrawBoard(StoreMode mode = StoreMode::kRecorded);
     // Lock-free while the snapshot stays the same: each thread keeps the one it last saw
     // and takes the lock only after a publish.
     std::shared_ptr<const DrawSnapshot> current() const;

@@ -97,7 +97,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     SystemClock clock;
     CallTokens callTokens(store->secret());
     const SessionTokens sessions(store->secret());
-    DrawBoard board(mode != StoreMode::kRecorded);
+    DrawBoard board(mode);
     DrawKeeper keeper(*store, board, KeeperConfig{mode, options.everySeconds});
     if (!keeper.start(error)) {
         err << "ssc-server: " << shownDb << ": " << error << "\n";

@@ -28,7 +28,7 @@ nlohmann::json documentOf(const DrawBoard& board) {
 }
 
 TEST(PanelData, FollowsEveryNewDraw) {
-    DrawBoard board(true);
+    DrawBoard board(StoreMode::kSimulated);
     EXPECT_EQ(documentOf(board)["latest"], "") << "before any draw";
     EXPECT_TRUE(documentOf(board)["next"].is_null());
 
