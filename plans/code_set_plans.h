@@ -57,7 +57,7 @@ class GroupThreePlan final : public ClonablePlan<GroupThreePlan, DigitWindowPlan
 // a blank. Always display mode 2.
 class StraightSinglePlan final : public ClonablePlan<StraightSinglePlan, DigitWindowPlan> {
   public:
-    std::int32_t displayMode() const override { return 2; }
+    DisplayMode displayMode() const override { return DisplayMode::kNewestPredictionAtEnd; }
     // An empty window never hits.
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
     // Negative counts and widths count as 0.
@@ -79,7 +79,10 @@ class StraightSinglePlan final : public ClonablePlan<StraightSinglePlan, DigitWi
 // 复式: one digit set per position, groups joined by ",". Display mode 1 below width 3.
 class StraightCompoundPlan final : public ClonablePlan<StraightCompoundPlan, DigitWindowPlan> {
   public:
-    std::int32_t displayMode() const override { return width() < 3 ? 1 : 2; }
+    DisplayMode displayMode() const override {
+        return width() < 3 ? DisplayMode::kPredictionOnEveryRow
+                           : DisplayMode::kNewestPredictionAtEnd;
+    }
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override;
     // partsText: the per-position digit counts separated by "*" ("5*5"); the width is the
     // number of parts.

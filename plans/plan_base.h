@@ -12,6 +12,14 @@ class MessageBoxes;
 // The digits of one draw: five one-character texts, the first drawn digit first.
 using DrawDigits = std::vector<std::string>;
 
+// How the engine writes an entry's rows.
+enum class DisplayMode : std::int32_t {
+    // Every row with its prediction in 【】.
+    kPredictionOnEveryRow = 1,
+    // Every row with its result only; the newest prediction once at the end.
+    kNewestPredictionAtEnd = 2,
+};
+
 // The interface of every plan kind. A plan answers two questions: what to bet for the
 // coming period (取下期预测, from a seed alone) and whether a prediction hit a draw
 // (验证预测). Window length, display mode and name are plain properties that the engine
@@ -29,8 +37,7 @@ class PlanBase {
 
     // Periods one prediction stays open (1 = a single period).
     virtual std::int32_t windowLength() const { return 3; }
-    // 1 = the prediction on every row; 2 = results only, the newest prediction at the end.
-    virtual std::int32_t displayMode() const { return 1; }
+    virtual DisplayMode displayMode() const { return DisplayMode::kPredictionOnEveryRow; }
     // A kind's own name, or the name a plan text item configured it with.
     const std::string& name() const { return name_; }
 

@@ -3,13 +3,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/random.h"
 #include "plans/plan_base.h"
+#include "plans/plan_engine.h"
 #include "platform/ports.h"
+
+namespace sscplan {
+
+// Failure messages name the row status and display mode by their numbers.
+inline void PrintTo(LineStatus status, std::ostream* out) { *out << static_cast<int>(status); }
+inline void PrintTo(DisplayMode mode, std::ostream* out) { *out << static_cast<int>(mode); }
+
+}  // namespace sscplan
 
 namespace sscplan::testing {
 
@@ -30,10 +40,10 @@ struct PlanScript {
 class ScriptedPlan final : public ClonablePlan<ScriptedPlan> {
   public:
     ScriptedPlan(std::shared_ptr<PlanScript> script, std::string name, std::int32_t window = 1,
-                 std::int32_t mode = 1)
+                 DisplayMode mode = DisplayMode::kPredictionOnEveryRow)
         : ClonablePlan(std::move(name)), script_(std::move(script)), window_(window), mode_(mode) {}
     std::int32_t windowLength() const override { return window_; }
-    std::int32_t displayMode() const override { return mode_; }
+    DisplayMode displayMode() const override { return mode_; }
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override {
         std::string joined;
         for (const std::string& digit : digits) joined += digit;
@@ -57,7 +67,7 @@ class ScriptedPlan final : public ClonablePlan<ScriptedPlan> {
 
     std::shared_ptr<PlanScript> script_;
     std::int32_t window_;
-    std::int32_t mode_;
+    DisplayMode mode_;
 };
 
 // Hits every draw whose first digit is 1.
