@@ -18,6 +18,17 @@ bool occursIn(const std::string& prediction, const std::string& digit) {
     return !digit.empty() && prediction.find(digit) != std::string::npos;
 }
 
+// The first digit of the window that occurs twice is in the set; false when no digit
+// repeats.
+bool groupThreeHit(const std::string& window, const std::string& prediction) {
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (window.find(window[i], i + 1) != std::string::npos) {
+            return prediction.find(window[i]) != std::string::npos;
+        }
+    }
+    return false;
+}
+
 // Every digit of the window different and in the set.
 bool groupSixHit(const std::string& window, const std::string& prediction) {
     const std::vector<std::string> digits = splitCharacters(window);

@@ -89,13 +89,4 @@ std::string drawDigitSet(std::int32_t count) {
     return set;
 }
 
-bool groupThreeHit(const std::string& window, const std::string& prediction) {
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        if (window.find(window[i], i + 1) != std::string::npos) {
-            return prediction.find(window[i]) != std::string::npos;
-        }
-    }
-    return false;
-}
-
 }  // namespace sscplan

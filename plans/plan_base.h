@@ -113,10 +113,6 @@ std::string digitWindow(const DrawDigits& digits, std::int32_t start, std::int32
 // no separator. Counts below 0 give the empty text, above 10 are held at 10.
 std::string drawDigitSet(std::int32_t count);
 
-// The first digit of `window` that occurs twice is in `prediction`; false when no digit
-// repeats.
-bool groupThreeHit(const std::string& window, const std::string& prediction);
-
 // The kinds that read one digit, named by a position code.
 class DigitPositionPlan : public PlanBase {
   public:
