@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sscplan {
@@ -25,8 +26,8 @@ enum class DisplayMode : std::int32_t {
 // (验证预测). Window length, display mode and name are plain properties that the engine
 // copies when the plan is registered.
 //
-// A plain PlanBase is no plan: its two questions tell the user so through the message
-// port (when one is set) and answer the empty text and false.
+// A plain PlanBase is no plan: its drawing and 验证预测 tell the user so through the
+// message port (when one is set) and answer the empty text and false.
 class PlanBase {
   public:
     PlanBase() = default;
