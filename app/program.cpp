@@ -74,9 +74,7 @@ ProgramParts::ProgramParts(Endpoints endpointsIn, const ProgramPorts& ports,
                               update, board, engine, drawClock, drawHistory, view}),
       drawClock(client, clock),
       engine(clock, prototypes),
-      drawTimer(drawClock, view, events, board, currentDraw, drawHistory) {
-    prototypes.setMessageBoxes(&messages);
-}
+      drawTimer(drawClock, view, events, board, currentDraw, drawHistory) {}
 
 Program::Program(Endpoints endpoints, ProgramPorts ports, std::optional<EditionInfo> edition)
     : parts_(std::make_unique<ProgramParts>(std::move(endpoints), ports,

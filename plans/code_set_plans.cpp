@@ -18,6 +18,17 @@ bool occursIn(const std::string& prediction, const std::string& digit) {
     return !digit.empty() && prediction.find(digit) != std::string::npos;
 }
 
+// The first digit of the window that occurs twice is in the set; false when no digit
+// repeats.
+bool groupThreeHit(const std::string& window, const std::string& prediction) {
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        if (window.find(window[i], i + 1) != std::string::npos) {
+            return prediction.find(window[i]) != std::string::npos;
+        }
+    }
+    return false;
+}
+
 // Every digit of the window different and in the set.
 bool groupSixHit(const std::string& window, const std::string& prediction) {
     const std::vector<std::string> digits = splitCharacters(window);
@@ -31,14 +42,7 @@ bool groupSixHit(const std::string& window, const std::string& prediction) {
 
 }  // namespace
 
-std::unique_ptr<PlanBase> AnyGroupThreePlan::clone() const {
-    return std::make_unique<AnyGroupThreePlan>(*this);
-}
-
-std::string AnyGroupThreePlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawDigitSet(kGroupSetSize);
-}
+std::string AnyGroupThreePlan::drawPrediction() { return drawDigitSet(kGroupSetSize); }
 
 bool AnyGroupThreePlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
     return groupThreeHit(digitWindow(digits, -1, 3), prediction) ||
@@ -46,72 +50,32 @@ bool AnyGroupThreePlan::验证预测(const DrawDigits& digits, const std::string
            groupThreeHit(digitWindow(digits, -2, 3), prediction);
 }
 
-std::unique_ptr<PlanBase> PositionCodesPlan::clone() const {
-    return std::make_unique<PositionCodesPlan>(*this);
-}
-
-std::string PositionCodesPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawDigitSet(codeCount_);
-}
+std::string PositionCodesPlan::drawPrediction() { return drawDigitSet(codeCount_); }
 
 bool PositionCodesPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return occursIn(prediction, digitAt(digits, position_));
+    return occursIn(prediction, digit(digits));
 }
 
 void PositionCodesPlan::configure(std::int32_t position, std::int32_t codeCount,
-                                  const std::string& specName) {
-    position_ = position;
+                                  const std::string& name) {
+    DigitPositionPlan::configure(position, name);
     codeCount_ = codeCount;
-    specName_ = specName;
 }
 
-std::unique_ptr<PlanBase> GroupSixPlan::clone() const {
-    return std::make_unique<GroupSixPlan>(*this);
-}
-
-std::string GroupSixPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawDigitSet(kGroupSetSize);
-}
+std::string GroupSixPlan::drawPrediction() { return drawDigitSet(kGroupSetSize); }
 
 bool GroupSixPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return groupSixHit(digitWindow(digits, start_, width_), prediction);
+    return groupSixHit(window(digits), prediction);
 }
 
-void GroupSixPlan::configure(std::int32_t start, std::int32_t width, const std::string& specName) {
-    start_ = start;
-    width_ = width;
-    specName_ = specName;
-}
-
-std::unique_ptr<PlanBase> GroupThreePlan::clone() const {
-    return std::make_unique<GroupThreePlan>(*this);
-}
-
-std::string GroupThreePlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawDigitSet(kGroupSetSize);
-}
+std::string GroupThreePlan::drawPrediction() { return drawDigitSet(kGroupSetSize); }
 
 bool GroupThreePlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return groupThreeHit(digitWindow(digits, start_, width_), prediction);
+    return groupThreeHit(window(digits), prediction);
 }
 
-void GroupThreePlan::configure(std::int32_t start, std::int32_t width,
-                               const std::string& specName) {
-    start_ = start;
-    width_ = width;
-    specName_ = specName;
-}
-
-std::unique_ptr<PlanBase> StraightSinglePlan::clone() const {
-    return std::make_unique<StraightSinglePlan>(*this);
-}
-
-std::string StraightSinglePlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    const double largest = std::trunc(std::pow(10.0, width_) - 1);
+std::string StraightSinglePlan::drawPrediction() {
+    const double largest = std::trunc(std::pow(10.0, width()) - 1);
     const std::int32_t upper = largest >= std::numeric_limits<std::int32_t>::max()
                                    ? std::numeric_limits<std::int32_t>::max()
                                    : static_cast<std::int32_t>(largest);
@@ -142,16 +106,15 @@ std::string StraightSinglePlan::取下期预测(std::int32_t seed) {
 }
 
 bool StraightSinglePlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return occursIn(prediction, digitWindow(digits, start_, width_));
+    return occursIn(prediction, window(digits));
 }
 
 void StraightSinglePlan::configure(std::int32_t start, std::int32_t width, std::int32_t betCount,
-                                   const std::string& specName) {
+                                   const std::string& name) {
+    DigitWindowPlan::configure(start, std::max(width, 0), name);
     betCount_ = std::max(betCount, 0);
     numbers_.assign(static_cast<std::size_t>(betCount_), 0);
-    start_ = start;
-    width_ = std::max(width, 0);
-    powers_.assign(static_cast<std::size_t>(width_), 0);
+    powers_.assign(static_cast<std::size_t>(this->width()), 0);
     std::int64_t power = 1;
     for (std::size_t i = 0; i + 1 < powers_.size(); ++i) {
         power *= 10;
@@ -159,15 +122,9 @@ void StraightSinglePlan::configure(std::int32_t start, std::int32_t width, std::
                          ? std::numeric_limits<std::int32_t>::max()
                          : static_cast<std::int32_t>(power);
     }
-    specName_ = specName;
 }
 
-std::unique_ptr<PlanBase> StraightCompoundPlan::clone() const {
-    return std::make_unique<StraightCompoundPlan>(*this);
-}
-
-std::string StraightCompoundPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
+std::string StraightCompoundPlan::drawPrediction() {
     std::string prediction;
     for (std::size_t i = 0; i < partCounts_.size(); ++i) {
         if (i > 0) prediction += ',';
@@ -177,25 +134,23 @@ std::string StraightCompoundPlan::取下期预测(std::int32_t seed) {
 }
 
 bool StraightCompoundPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    if (width_ <= 0) return false;
+    if (width() <= 0) return false;
     const std::vector<std::string> groups = splitText(prediction, ",");
-    const std::vector<std::string> window = splitCharacters(digitWindow(digits, start_, width_));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width_); ++i) {
-        if (i >= window.size() || i >= groups.size()) return false;
-        if (groups[i].find(window[i]) == std::string::npos) return false;
+    const std::vector<std::string> drawn = splitCharacters(window(digits));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width()); ++i) {
+        if (i >= drawn.size() || i >= groups.size()) return false;
+        if (groups[i].find(drawn[i]) == std::string::npos) return false;
     }
     return true;
 }
 
 void StraightCompoundPlan::configure(std::int32_t start, const std::string& partsText,
-                                     const std::string& specName) {
-    start_ = start;
+                                     const std::string& name) {
     partCounts_.clear();
     for (const std::string& part : splitText(partsText, "*")) {
         partCounts_.push_back(textToInt(part));
     }
-    width_ = static_cast<std::int32_t>(partCounts_.size());
-    specName_ = specName;
+    DigitWindowPlan::configure(start, static_cast<std::int32_t>(partCounts_.size()), name);
 }
 
 }  // namespace sscplan

@@ -11,7 +11,14 @@ std::unique_ptr<PlanBase> PlanBase::clone() const {
     return std::unique_ptr<PlanBase>(new PlanBase(*this));
 }
 
-std::string PlanBase::取下期预测(std::int32_t) {
+std::string PlanBase::取下期预测(std::int32_t seed) {
+    seedGenerator(seed);
+    return drawPrediction();
+}
+
+void PlanBase::seedGenerator(std::int32_t seed) { seedRandom(seed); }
+
+std::string PlanBase::drawPrediction() {
     if (messages_ != nullptr) messages_->inform(kPredictCalledOnInterface);
     return {};
 }
@@ -22,6 +29,17 @@ bool PlanBase::验证预测(const DrawDigits&, const std::string&) const {
 }
 
 std::vector<std::int32_t> PlanBase::digitsRead() const { return {1, 2, 3, 4, 5}; }
+
+void DigitPositionPlan::configure(std::int32_t position, const std::string& name) {
+    position_ = position;
+    setName(name);
+}
+
+void DigitWindowPlan::configure(std::int32_t start, std::int32_t width, const std::string& name) {
+    start_ = start;
+    width_ = width;
+    setName(name);
+}
 
 std::int32_t positionElement(std::int32_t position, std::size_t size) {
     const auto count = static_cast<std::int64_t>(size);
@@ -69,15 +87,6 @@ std::string drawDigitSet(std::int32_t count) {
     }
     std::sort(set.begin(), set.end());
     return set;
-}
-
-bool groupThreeHit(const std::string& window, const std::string& prediction) {
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        if (window.find(window[i], i + 1) != std::string::npos) {
-            return prediction.find(window[i]) != std::string::npos;
-        }
-    }
-    return false;
 }
 
 }  // namespace sscplan

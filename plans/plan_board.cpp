@@ -63,10 +63,10 @@ void PlanBoard::showPlan() {
     engine_.copyEntryByName(planSpecText_, shown);
     const auto hits = static_cast<std::int32_t>(
         std::count_if(shown.lines.begin(), shown.lines.end(),
-                      [](const PlanLine& line) { return line.status == kLineHit; }));
+                      [](const PlanLine& line) { return line.status == LineStatus::kHit; }));
     const auto misses = static_cast<std::int32_t>(
         std::count_if(shown.lines.begin(), shown.lines.end(),
-                      [](const PlanLine& line) { return line.status == kLineMissed; }));
+                      [](const PlanLine& line) { return line.status == LineStatus::kMissed; }));
     box_->setText(engine_.planTextByName(planSpecText_) + "\r\n\r\n" +
                   statisticsText(shown.lineCount(), hits, misses));
     box_->placeCaretAtEnd();
@@ -77,14 +77,14 @@ void PlanBoard::applyBetCount(std::int32_t n) {
     engine_.removePlan(planSpecText_);
     planSpecText_ = planName_ + std::to_string(n) + "注";
     loadPlanSpecs(engine_, planSpecText_);
-    engine_.setWindowLength(1, "", false);
+    engine_.setWindowLength(1, "", PlanEngine::Entries::kEvery);
     engine_.setTargetHitPercent(hitTargetForBets(n));
     regenerate(formulaPeriods_ ? formulaPeriods_() : 0);
 }
 
 void PlanBoard::regenerate(std::int32_t periods) {
     engine_.clearAllLines();
-    engine_.setWindowLength(periods, "", false);
+    engine_.setWindowLength(periods, "", PlanEngine::Entries::kEvery);
     if (history_.empty()) {
         showPlan();
         return;

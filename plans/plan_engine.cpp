@@ -62,16 +62,16 @@ void PlanEngine::setResetOnMisses(std::int32_t value) { resetOnMisses_ = value; 
 
 void PlanEngine::setTargetHitPercent(std::int32_t value) { targetHitPercent_ = value; }
 
-void PlanEngine::setWindowLength(std::int32_t value, const std::string& name, bool byName) {
-    if (byName) {
+void PlanEngine::setWindowLength(std::int32_t value, const std::string& name, Entries which) {
+    if (which == Entries::kFirstNamed) {
         if (PlanEntry* entry = findEntry(name)) entry->windowLength = value;
         return;
     }
     for (PlanEntry& entry : entries_) entry.windowLength = value;
 }
 
-void PlanEngine::setDisplayMode(std::int32_t value, const std::string& name, bool byName) {
-    if (byName) {
+void PlanEngine::setDisplayMode(DisplayMode value, const std::string& name, Entries which) {
+    if (which == Entries::kFirstNamed) {
         if (PlanEntry* entry = findEntry(name)) entry->displayMode = value;
         return;
     }
@@ -129,22 +129,22 @@ std::string PlanEngine::formatEntry(const PlanEntry& entry, const std::string& p
                                         ? line.startPeriod + "期 "
                                         : line.startPeriod + "→" + line.endPeriod + "期 ";
         std::string result;
-        if (line.status == kLineOpen) {
+        if (line.status == LineStatus::kOpen) {
             result = "等开";
-        } else if (line.status == kLineMissed) {
+        } else if (line.status == LineStatus::kMissed) {
             result = line.verifiedPeriod + "-" + line.verifiedNumbers + "→无";
-        } else if (line.status == kLineHit) {
+        } else if (line.status == LineStatus::kHit) {
             result = line.verifiedPeriod + "-" + line.verifiedNumbers + "→中";
         }
         // Rows of another display mode keep only their period part.
         text += periods;
-        if (entry.displayMode == 1) {
+        if (entry.displayMode == DisplayMode::kPredictionOnEveryRow) {
             text += prefix + entry.name + "【" + line.prediction + "】 " + result + "\r\n";
-        } else if (entry.displayMode == 2) {
+        } else if (entry.displayMode == DisplayMode::kNewestPredictionAtEnd) {
             text += prefix + entry.name + " " + result + "\r\n";
         }
     }
-    if (entry.displayMode == 2 && !entry.lines.empty()) {
+    if (entry.displayMode == DisplayMode::kNewestPredictionAtEnd && !entry.lines.empty()) {
         text += "\r\n\r\n " + entry.lines.back().prediction + "\r\n";
     }
     return text;
@@ -173,22 +173,24 @@ void PlanEngine::processDraw(const std::string& period, const std::string& numbe
         PlanLine& line = entry.lines.back();
         line.verifiedPeriod = drawnPeriod;
         line.verifiedNumbers = numbers;
-        line.status = entry.plan->验证预测(digits, line.prediction) ? kLineHit : kLineMissed;
-        if (line.status == kLineHit) {
+        line.status =
+            entry.plan->验证预测(digits, line.prediction) ? LineStatus::kHit : LineStatus::kMissed;
+        if (line.status == LineStatus::kHit) {
             predictNext(entry, period, s, nextDigits);
         } else if (d == textToInt(line.endPeriod)) {
-            if (resetOnMisses_ != 0 && recentStatusCount(entry, kLineMissed, 3, 2, 0)) {
+            if (resetOnMisses_ != 0 &&
+                recentStatusCount(entry, LineStatus::kMissed, 3, 2, StatusRun::kAnywhere)) {
                 entry.lines.clear();
             }
             predictNext(entry, period, s, nextDigits);
         } else {
-            line.status = kLineOpen;
+            line.status = LineStatus::kOpen;
         }
     }
 }
 
-bool PlanEngine::recentStatusCount(const PlanEntry& entry, std::int32_t status, std::int32_t window,
-                                   std::int32_t need, std::int32_t consecutive) const {
+bool PlanEngine::recentStatusCount(const PlanEntry& entry, LineStatus status, std::int32_t window,
+                                   std::int32_t need, StatusRun run) const {
     const std::int64_t count = entry.lineCount();
     if (count < need) return false;
     const std::int64_t first = std::max<std::int64_t>(count - window + 1, 1);
@@ -196,7 +198,7 @@ bool PlanEngine::recentStatusCount(const PlanEntry& entry, std::int32_t status, 
     for (std::int64_t index = count; index >= first; --index) {
         if (entry.lines[static_cast<std::size_t>(index - 1)].status == status) {
             if (++found >= need) return true;
-        } else if (consecutive == 1) {
+        } else if (run == StatusRun::kUnbroken) {
             return false;
         }
     }
@@ -208,7 +210,7 @@ void PlanEngine::predictNext(PlanEntry& entry, const std::string& period, std::i
     PlanLine line;
     line.startPeriod = offsetPeriod(period, 1);
     line.endPeriod = offsetPeriod(period, entry.windowLength);
-    line.status = kLineOpen;
+    line.status = LineStatus::kOpen;
     if (nextDigits.empty()) {
         line.prediction = entry.plan->取下期预测(wrapToInt32(std::int64_t{seed} + entry.nameSeed));
     } else {
@@ -226,9 +228,9 @@ void PlanEngine::predictNext(PlanEntry& entry, const std::string& period, std::i
 std::string PlanEngine::predictForReplay(PlanEntry& entry, std::int32_t seed,
                                          const DrawDigits& nextDigits) const {
     std::int32_t goal = targetHitPercent_;
-    if (recentStatusCount(entry, kLineMissed, 2, 2, 1)) {
+    if (recentStatusCount(entry, LineStatus::kMissed, 2, 2, StatusRun::kUnbroken)) {
         goal = 100;
-    } else if (recentStatusCount(entry, kLineHit, 5, 5, 1)) {
+    } else if (recentStatusCount(entry, LineStatus::kHit, 5, 5, StatusRun::kUnbroken)) {
         goal = 0;
     }
     const bool wantHit = randomBetween(0, 100) <= goal;

@@ -13,19 +13,22 @@ namespace sscplan {
 class Clock;
 class PlanPrototypes;
 
+// Where a prediction row stands, as the plan text shows it.
+enum class LineStatus : std::int32_t {
+    kOpen = 0,    // "等开"
+    kMissed = 1,  // "→无"
+    kHit = 2,     // "→中"
+};
+
 // One prediction row. Periods are three-digit texts "001" to "120".
 struct PlanLine {
     std::string startPeriod;
     std::string endPeriod;
-    std::int32_t status = 0;  // 0 open ("等开"), 1 missed ("→无"), 2 hit ("→中")
+    LineStatus status = LineStatus::kOpen;
     std::string prediction;
     std::string verifiedPeriod;   // period of the draw that last verified the row; empty until then
     std::string verifiedNumbers;  // that draw's five digits; empty until then
 };
-
-inline constexpr std::int32_t kLineOpen = 0;
-inline constexpr std::int32_t kLineMissed = 1;
-inline constexpr std::int32_t kLineHit = 2;
 
 // One registered plan with its rows, oldest first. Copies are deep (the plan is cloned).
 struct PlanEntry {
@@ -41,7 +44,7 @@ struct PlanEntry {
     std::unique_ptr<PlanBase> plan;
     std::int32_t nameSeed = 0;  // 0 to 16777215, from the MD5 of the name's GBK bytes
     std::vector<PlanLine> lines;
-    std::int32_t displayMode = 1;
+    DisplayMode displayMode = DisplayMode::kPredictionOnEveryRow;
     std::int32_t windowLength = 1;
 };
 
@@ -54,6 +57,12 @@ struct PlanEntry {
 // predictions are tried so that the track record approaches targetHitPercent).
 class PlanEngine {
   public:
+    // Which entries a setting reaches.
+    enum class Entries { kEvery, kFirstNamed };
+    // How recentStatusCount walks the newest rows: counting every row of the status, or
+    // stopping at the first row of another status.
+    enum class StatusRun { kAnywhere, kUnbroken };
+
     // The clock gives the uptime added to replay seeds; the prototypes are what the
     // plan-text parser (plan_spec.h) configures and registers. Both must outlive the engine.
     PlanEngine(const Clock& clock, PlanPrototypes& prototypes);
@@ -67,9 +76,10 @@ class PlanEngine {
     void clearAllLines();
     void setResetOnMisses(std::int32_t value);
     void setTargetHitPercent(std::int32_t value);
-    // byName: only the first entry named `name` (nothing when none); else every entry.
-    void setWindowLength(std::int32_t value, const std::string& name, bool byName);
-    void setDisplayMode(std::int32_t value, const std::string& name, bool byName);
+    // kFirstNamed: only the first entry named `name` (nothing when none); kEvery: every
+    // entry, whatever `name` holds.
+    void setWindowLength(std::int32_t value, const std::string& name, Entries which);
+    void setDisplayMode(DisplayMode value, const std::string& name, Entries which);
     // Also sets prefixSeed: |first 8 hex digits of MD5(GBK prefix) as signed 32 bits|.
     void setLinePrefix(const std::string& prefix);
     // Registers a clone of `plan`; the caller keeps its object.
@@ -104,10 +114,10 @@ class PlanEngine {
     void processDraw(const std::string& period, const std::string& numbers,
                      const DrawDigits& digits, std::int32_t seed, const DrawDigits& nextDigits);
     // Walks the entry's newest `window` rows from the newest, counting rows of `status`:
-    // true once `need` are counted; with consecutive 1 another status ends the walk with
+    // true once `need` are counted; in an unbroken run another status ends the walk with
     // false. False when the entry has fewer than `need` rows.
-    bool recentStatusCount(const PlanEntry& entry, std::int32_t status, std::int32_t window,
-                           std::int32_t need, std::int32_t consecutive) const;
+    bool recentStatusCount(const PlanEntry& entry, LineStatus status, std::int32_t window,
+                           std::int32_t need, StatusRun run) const;
     // Appends the entry's next row, for the periods after `period`.
     void predictNext(PlanEntry& entry, const std::string& period, std::int32_t seed,
                      const DrawDigits& nextDigits);

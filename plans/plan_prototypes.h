@@ -14,10 +14,6 @@ class PlanPrototypes {
     PlanPrototypes(const PlanPrototypes&) = delete;
     PlanPrototypes& operator=(const PlanPrototypes&) = delete;
 
-    // Gives every prototype (and so every clone registered afterwards) the message port
-    // for the interface messages. Not owned; nullptr shows nothing.
-    void setMessageBoxes(MessageBoxes* messages);
-
     FiveStarSingleDigitPlan fiveStarSingleDigit;
     AnyGroupThreePlan anyGroupThree;
     SumOddEvenPlan sumOddEven;

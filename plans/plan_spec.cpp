@@ -74,7 +74,7 @@ std::int32_t numeralValue(const std::string& character) {
 
 void loadPlanSpecs(PlanEngine& engine, const std::string& specText) {
     for (const std::string& item : splitText(replaceAll(specText, "\r\n", " "), " ")) {
-        parsePlanSpec(engine, item, item, 0);
+        parsePlanSpec(engine, item, item, kKindsOwnWindow);
     }
 }
 
@@ -154,7 +154,9 @@ void parsePlanSpec(PlanEngine& engine, const std::string& item, const std::strin
         return;
     }
     engine.addPlan(*plan);
-    if (window != 0) engine.setWindowLength(window, name, true);
+    if (window != kKindsOwnWindow) {
+        engine.setWindowLength(window, name, PlanEngine::Entries::kFirstNamed);
+    }
 }
 
 }  // namespace sscplan

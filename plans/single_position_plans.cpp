@@ -26,12 +26,7 @@ std::int32_t digitSum(const DrawDigits& digits) {
 
 }  // namespace
 
-std::unique_ptr<PlanBase> FiveStarSingleDigitPlan::clone() const {
-    return std::make_unique<FiveStarSingleDigitPlan>(*this);
-}
-
-std::string FiveStarSingleDigitPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
+std::string FiveStarSingleDigitPlan::drawPrediction() {
     return std::to_string(randomBetween(0, 9));
 }
 
@@ -43,66 +38,28 @@ bool FiveStarSingleDigitPlan::验证预测(const DrawDigits& digits,
     return false;
 }
 
-std::unique_ptr<PlanBase> SumOddEvenPlan::clone() const {
-    return std::make_unique<SumOddEvenPlan>(*this);
-}
-
-std::string SumOddEvenPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawOddEven();
-}
+std::string SumOddEvenPlan::drawPrediction() { return drawOddEven(); }
 
 bool SumOddEvenPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
     return prediction == oddEvenOf(digitSum(digits));
 }
 
-std::unique_ptr<PlanBase> SumBigSmallPlan::clone() const {
-    return std::make_unique<SumBigSmallPlan>(*this);
-}
-
-std::string SumBigSmallPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawBigSmall();
-}
+std::string SumBigSmallPlan::drawPrediction() { return drawBigSmall(); }
 
 bool SumBigSmallPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
     return prediction == (digitSum(digits) <= 22 ? kSmall : kBig);
 }
 
-std::unique_ptr<PlanBase> PositionOddEvenPlan::clone() const {
-    return std::make_unique<PositionOddEvenPlan>(*this);
-}
-
-std::string PositionOddEvenPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawOddEven();
-}
+std::string PositionOddEvenPlan::drawPrediction() { return drawOddEven(); }
 
 bool PositionOddEvenPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return prediction == oddEvenOf(textToInt(digitAt(digits, position_)));
+    return prediction == oddEvenOf(textToInt(digit(digits)));
 }
 
-void PositionOddEvenPlan::configure(std::int32_t position, const std::string& specName) {
-    position_ = position;
-    specName_ = specName;
-}
-
-std::unique_ptr<PlanBase> PositionBigSmallPlan::clone() const {
-    return std::make_unique<PositionBigSmallPlan>(*this);
-}
-
-std::string PositionBigSmallPlan::取下期预测(std::int32_t seed) {
-    seedRandom(seed);
-    return drawBigSmall();
-}
+std::string PositionBigSmallPlan::drawPrediction() { return drawBigSmall(); }
 
 bool PositionBigSmallPlan::验证预测(const DrawDigits& digits, const std::string& prediction) const {
-    return prediction == (textToInt(digitAt(digits, position_)) <= 4 ? kSmall : kBig);
-}
-
-void PositionBigSmallPlan::configure(std::int32_t position, const std::string& specName) {
-    position_ = position;
-    specName_ = specName;
+    return prediction == (textToInt(digit(digits)) <= 4 ? kSmall : kBig);
 }
 
 }  // namespace sscplan

@@ -126,7 +126,7 @@ TEST_F(PlanBoardTest, RegenerateReplaysFortyNineDrawsThenTheNewestLive) {
     }
     EXPECT_EQ(e.lines.front().startPeriod, "051") << "the draw at index 49 first";
     EXPECT_EQ(e.lines.back().startPeriod, "101");
-    EXPECT_EQ(e.lines.back().status, kLineOpen);
+    EXPECT_EQ(e.lines.back().status, LineStatus::kOpen);
     EXPECT_NE(log.text.find("101期 测试计划【7】 等开\r\n"), std::string::npos);
 
     // Replayed seeds run base + j * (uptime + 1) for the tries j = 1, 2, ..., where base is
@@ -160,8 +160,8 @@ TEST_F(PlanBoardTest, FiftyConsecutiveDrawsLeaveFiftyOneRowsPerPlan) {
     for (std::int32_t index = 1; index <= 3; ++index) {
         const PlanEntry& e = *engine.entryAt(index);
         ASSERT_EQ(e.lineCount(), 51) << e.name;
-        EXPECT_EQ(e.lines.back().status, kLineOpen);
-        for (std::size_t i = 0; i < 50; ++i) EXPECT_NE(e.lines[i].status, kLineOpen);
+        EXPECT_EQ(e.lines.back().status, LineStatus::kOpen);
+        for (std::size_t i = 0; i < 50; ++i) EXPECT_NE(e.lines[i].status, LineStatus::kOpen);
     }
     EXPECT_NE(engine.planText(1).find("101期 五星独胆【"), std::string::npos);
     EXPECT_NE(engine.planText(1).find("】 等开\r\n"), std::string::npos);

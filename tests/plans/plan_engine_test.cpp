@@ -17,11 +17,12 @@ using testing::ScriptedPlan;
 
 constexpr const char* kHit = "10000";
 constexpr const char* kMiss = "00000";
+constexpr DisplayMode kEveryRow = DisplayMode::kPredictionOnEveryRow;
 
 class PlanEngineTest : public ::testing::Test {
   protected:
     // Registers a scripted plan that hits every draw whose first digit is 1.
-    void addScripted(std::int32_t window = 1, std::int32_t mode = 1,
+    void addScripted(std::int32_t window = 1, DisplayMode mode = kEveryRow,
                      const std::string& name = "测试") {
         script->hitsWhen = testing::firstDigitIsOne;
         script->fixedPrediction = "7";
@@ -92,28 +93,28 @@ TEST_F(PlanEngineTest, FormatEntryRows) {
     PlanEntry e;
     e.name = "五星独胆";
     e.windowLength = 1;
-    e.displayMode = 1;
-    e.lines.push_back({"052", "052", kLineMissed, "7", "052", "12345"});
+    e.displayMode = DisplayMode::kPredictionOnEveryRow;
+    e.lines.push_back({"052", "052", LineStatus::kMissed, "7", "052", "12345"});
     EXPECT_EQ(engine.formatEntry(e, ""), "052期 五星独胆【7】 052-12345→无\r\n");
     EXPECT_EQ(engine.formatEntry(e, "前缀"), "052期 前缀五星独胆【7】 052-12345→无\r\n");
 
     e.windowLength = 3;
-    e.lines = {{"052", "054", kLineOpen, "7", "", ""}};
+    e.lines = {{"052", "054", LineStatus::kOpen, "7", "", ""}};
     EXPECT_EQ(engine.formatEntry(e, ""), "052→054期 五星独胆【7】 等开\r\n");
 
-    e.displayMode = 2;
-    e.lines.insert(e.lines.begin(), {"049", "051", kLineHit, "3", "050", "30000"});
+    e.displayMode = DisplayMode::kNewestPredictionAtEnd;
+    e.lines.insert(e.lines.begin(), {"049", "051", LineStatus::kHit, "3", "050", "30000"});
     EXPECT_EQ(engine.formatEntry(e, ""),
               "049→051期 五星独胆 050-30000→中\r\n052→054期 五星独胆 等开\r\n\r\n\r\n 7\r\n");
-    e.displayMode = 3;
+    e.displayMode = static_cast<DisplayMode>(3);
     EXPECT_EQ(engine.formatEntry(e, ""), "049→051期 052→054期 ") << "period parts only";
-    e.displayMode = 2;
+    e.displayMode = DisplayMode::kNewestPredictionAtEnd;
     e.lines.clear();
     EXPECT_EQ(engine.formatEntry(e, ""), "");
 }
 
 TEST_F(PlanEngineTest, PlanTextUsesTheLinePrefix) {
-    addScripted(1, 1, "计划");
+    addScripted(1, kEveryRow, "计划");
     feedLive("052", kMiss);
     engine.setLinePrefix("甲");
     EXPECT_EQ(engine.planTextByName("计划"),
@@ -176,7 +177,7 @@ TEST_F(PlanEngineTest, OpenRowKeepsTheLatestVerifiedDraw) {
     feedLive("051", "01234");
     feedLive("052", "05678");
     const PlanLine& line = entry().lines.back();
-    EXPECT_EQ(line.status, kLineOpen);
+    EXPECT_EQ(line.status, LineStatus::kOpen);
     EXPECT_EQ(line.verifiedPeriod, "052");
     EXPECT_EQ(line.verifiedNumbers, "05678");
 }
@@ -207,7 +208,7 @@ TEST_F(PlanEngineTest, ResetOnMissesDropsRowsAfterTwoOfThreeMisses) {
             feedLive(periodText, numbers);
         }
         EXPECT_EQ(entry().lineCount(), c.rowsAfter);
-        EXPECT_EQ(entry().lines.back().status, kLineOpen);
+        EXPECT_EQ(entry().lines.back().status, LineStatus::kOpen);
     }
 }
 
@@ -243,22 +244,23 @@ TEST_F(PlanEngineTest, LiveSeedAddsPrefixPeriodAndNameSeeds) {
 }
 
 TEST_F(PlanEngineTest, EntriesByNameAndIndex) {
-    addScripted(1, 1, "甲");
-    addScripted(1, 1, "乙");
-    addScripted(1, 1, "甲");
+    addScripted(1, kEveryRow, "甲");
+    addScripted(1, kEveryRow, "乙");
+    addScripted(1, kEveryRow, "甲");
     EXPECT_EQ(engine.findPlan("甲"), 1);
     EXPECT_EQ(engine.findPlan("丙"), 0);
     EXPECT_EQ(engine.planName(2), "乙");
     EXPECT_EQ(engine.planName(0), "");
     EXPECT_EQ(engine.planName(4), "");
 
-    engine.setWindowLength(5, "甲", true);
+    engine.setWindowLength(5, "甲", PlanEngine::Entries::kFirstNamed);
     EXPECT_EQ(entry(1).windowLength, 5);
     EXPECT_EQ(entry(3).windowLength, 1) << "only the first of that name";
-    engine.setWindowLength(7, "丙", true);
-    engine.setDisplayMode(2, "乙", true);
-    EXPECT_EQ(entry(2).displayMode, 2);
-    engine.setWindowLength(2, "ignored", false);
+    engine.setWindowLength(7, "丙", PlanEngine::Entries::kFirstNamed);
+    engine.setDisplayMode(DisplayMode::kNewestPredictionAtEnd, "乙",
+                          PlanEngine::Entries::kFirstNamed);
+    EXPECT_EQ(entry(2).displayMode, DisplayMode::kNewestPredictionAtEnd);
+    engine.setWindowLength(2, "ignored", PlanEngine::Entries::kEvery);
     for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(entry(i).windowLength, 2);
 
     engine.removePlan("丙");
@@ -270,7 +272,7 @@ TEST_F(PlanEngineTest, EntriesByNameAndIndex) {
 }
 
 TEST_F(PlanEngineTest, CopiesAreDeepAndBadIndexesChangeNothing) {
-    addScripted(1, 1, "甲");
+    addScripted(1, kEveryRow, "甲");
     feedLive("051", kHit);
     PlanEntry copy;
     engine.copyEntryByName("甲", copy);
@@ -298,18 +300,22 @@ TEST_F(PlanEngineTest, CopiesAreDeepAndBadIndexesChangeNothing) {
 
 TEST_F(PlanEngineTest, RecentStatusCount) {
     PlanEntry e;
-    for (std::int32_t status : {2, 1, 2, 1, 1}) e.lines.push_back({"", "", status, "", "", ""});
-    EXPECT_TRUE(engine.recentStatusCount(e, kLineMissed, 2, 2, 1));
-    EXPECT_TRUE(engine.recentStatusCount(e, kLineMissed, 3, 2, 0));
-    EXPECT_FALSE(engine.recentStatusCount(e, kLineHit, 5, 5, 1));
-    EXPECT_FALSE(engine.recentStatusCount(e, kLineHit, 2, 1, 1)) << "a miss ends the walk";
-    EXPECT_TRUE(engine.recentStatusCount(e, kLineHit, 3, 1, 0));
-    EXPECT_FALSE(engine.recentStatusCount(e, kLineMissed, 9, 6, 0)) << "fewer rows than needed";
+    using enum LineStatus;
+    using enum PlanEngine::StatusRun;
+    for (LineStatus status : {kHit, kMissed, kHit, kMissed, kMissed}) {
+        e.lines.push_back({"", "", status, "", "", ""});
+    }
+    EXPECT_TRUE(engine.recentStatusCount(e, kMissed, 2, 2, kUnbroken));
+    EXPECT_TRUE(engine.recentStatusCount(e, kMissed, 3, 2, kAnywhere));
+    EXPECT_FALSE(engine.recentStatusCount(e, kHit, 5, 5, kUnbroken));
+    EXPECT_FALSE(engine.recentStatusCount(e, kHit, 2, 1, kUnbroken)) << "a miss ends the walk";
+    EXPECT_TRUE(engine.recentStatusCount(e, kHit, 3, 1, kAnywhere));
+    EXPECT_FALSE(engine.recentStatusCount(e, kMissed, 9, 6, kAnywhere)) << "fewer rows than needed";
 }
 
 struct ReplayCase {
     const char* label;
-    std::vector<std::int32_t> statuses;  // rows before the new one, oldest first
+    std::vector<LineStatus> statuses;  // rows before the new one, oldest first
     std::int32_t target;
     std::set<int> hittingTries;
     int keptTry;  // also the number of tries
@@ -317,16 +323,17 @@ struct ReplayCase {
 
 // With the generator seeded 1 the engine's draw r is 41.
 TEST_F(PlanEngineTest, ReplayChoosesAmongTenSeeds) {
+    using enum LineStatus;
     const ReplayCase cases[] = {
         {"wanted hit found on the third try", {}, 100, {3}, 3},
         {"wanted miss: the first miss stays", {}, -1, {1, 2}, 3},
         {"nothing wanted found: the tenth stays", {}, 100, {}, 10},
         {"r 41 within target 41 wants a hit", {}, 41, {1}, 1},
         {"r 41 above target 40 wants a miss", {}, 40, {1}, 2},
-        {"two newest missed force a hit", {2, 1, 1}, -1, {2}, 2},
-        {"misses not both newest keep the target", {1, 2, 1}, -1, {1}, 2},
-        {"five newest hits aim at 0", {2, 2, 2, 2, 2}, 100, {1}, 2},
-        {"four hits keep the target", {1, 2, 2, 2, 2}, 100, {1}, 1},
+        {"two newest missed force a hit", {kHit, kMissed, kMissed}, -1, {2}, 2},
+        {"misses not both newest keep the target", {kMissed, kHit, kMissed}, -1, {1}, 2},
+        {"five newest hits aim at 0", {kHit, kHit, kHit, kHit, kHit}, 100, {1}, 2},
+        {"four hits keep the target", {kMissed, kHit, kHit, kHit, kHit}, 100, {1}, 1},
     };
     const DrawDigits next{"1", "2", "3", "4", "5"};
     for (const ReplayCase& c : cases) {
@@ -336,7 +343,7 @@ TEST_F(PlanEngineTest, ReplayChoosesAmongTenSeeds) {
         PlanEntry e;
         e.plan = std::make_unique<ScriptedPlan>(replayScript, "abc");
         engine.initEntry(e);
-        for (std::int32_t status : c.statuses) e.lines.push_back({"", "", status, "", "", ""});
+        for (LineStatus status : c.statuses) e.lines.push_back({"", "", status, "", "", ""});
         engine.setTargetHitPercent(c.target);
         seedRandom(1);
 
@@ -400,7 +407,7 @@ TEST_F(PlanEngineTest, FirstReplayedRowIsChosenAgainstTheNextDraw) {
     EXPECT_EQ(script->verifiedDigits, (std::vector<std::string>{"12345", "99999", "12345"}))
         << "choose the first row, verify it by the drawn digits, choose the next";
     EXPECT_EQ(entry().lines[0].startPeriod, "051");
-    EXPECT_EQ(entry().lines[0].status, kLineHit);
+    EXPECT_EQ(entry().lines[0].status, LineStatus::kHit);
 }
 
 }  // namespace

@@ -3,13 +3,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/random.h"
 #include "plans/plan_base.h"
+#include "plans/plan_engine.h"
 #include "platform/ports.h"
+
+namespace sscplan {
+
+// Failure messages name the row status and display mode by their numbers.
+inline void PrintTo(LineStatus status, std::ostream* out) { *out << static_cast<int>(status); }
+inline void PrintTo(DisplayMode mode, std::ostream* out) { *out << static_cast<int>(mode); }
+
+}  // namespace sscplan
 
 namespace sscplan::testing {
 
@@ -25,26 +35,15 @@ struct PlanScript {
     std::string fixedPrediction;  // when not empty, every prediction; else "try<call>"
 };
 
-// A plan whose predictions and outcomes the test controls. Predictions are recorded and
-// the generator is left alone, so the engine's own draws can be observed.
-class ScriptedPlan final : public PlanBase {
+// A plan whose predictions and outcomes the test controls. Seeds and predictions are
+// recorded and the generator is left alone, so the engine's own draws can be observed.
+class ScriptedPlan final : public ClonablePlan<ScriptedPlan> {
   public:
     ScriptedPlan(std::shared_ptr<PlanScript> script, std::string name, std::int32_t window = 1,
-                 std::int32_t mode = 1)
-        : script_(std::move(script)), name_(std::move(name)) {
-        setWindowLength(window);
-        setDisplayMode(mode);
-    }
-    std::unique_ptr<PlanBase> clone() const override {
-        return std::make_unique<ScriptedPlan>(*this);
-    }
-    std::string name() const override { return name_; }
-    std::string 取下期预测(std::int32_t seed) override {
-        script_->seeds.push_back(seed);
-        script_->generatorStates.push_back(randomState());
-        if (!script_->fixedPrediction.empty()) return script_->fixedPrediction;
-        return "try" + std::to_string(script_->seeds.size());
-    }
+                 DisplayMode mode = DisplayMode::kPredictionOnEveryRow)
+        : ClonablePlan(std::move(name)), script_(std::move(script)), window_(window), mode_(mode) {}
+    std::int32_t windowLength() const override { return window_; }
+    DisplayMode displayMode() const override { return mode_; }
     bool 验证预测(const DrawDigits& digits, const std::string& prediction) const override {
         std::string joined;
         for (const std::string& digit : digits) joined += digit;
@@ -57,8 +56,18 @@ class ScriptedPlan final : public PlanBase {
     }
 
   private:
+    void seedGenerator(std::int32_t seed) override {
+        script_->seeds.push_back(seed);
+        script_->generatorStates.push_back(randomState());
+    }
+    std::string drawPrediction() override {
+        if (!script_->fixedPrediction.empty()) return script_->fixedPrediction;
+        return "try" + std::to_string(script_->seeds.size());
+    }
+
     std::shared_ptr<PlanScript> script_;
-    std::string name_;
+    std::int32_t window_;
+    DisplayMode mode_;
 };
 
 // Hits every draw whose first digit is 1.

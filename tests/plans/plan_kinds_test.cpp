@@ -161,15 +161,15 @@ TEST(PlanKinds, Verification) {
 
 TEST(PlanKinds, PropertiesAndNames) {
     EXPECT_EQ(FiveStarSingleDigitPlan().windowLength(), 3);
-    EXPECT_EQ(FiveStarSingleDigitPlan().displayMode(), 1);
+    EXPECT_EQ(FiveStarSingleDigitPlan().displayMode(), DisplayMode::kPredictionOnEveryRow);
     EXPECT_EQ(GroupThreePlan().windowLength(), 4);
-    EXPECT_EQ(StraightSinglePlan().displayMode(), 2);
+    EXPECT_EQ(StraightSinglePlan().displayMode(), DisplayMode::kNewestPredictionAtEnd);
     auto twoParts = compound(-1, "5*5");
-    EXPECT_EQ(twoParts->displayMode(), 1);
+    EXPECT_EQ(twoParts->displayMode(), DisplayMode::kPredictionOnEveryRow);
     auto threeParts = std::make_unique<StraightCompoundPlan>();
     threeParts->configure(-1, "3*3*3", "后三复式3*3*3注");
     EXPECT_EQ(threeParts->width(), 3);
-    EXPECT_EQ(threeParts->displayMode(), 2);
+    EXPECT_EQ(threeParts->displayMode(), DisplayMode::kNewestPredictionAtEnd);
     EXPECT_EQ(threeParts->name(), "后三复式3*3*3注");
     EXPECT_EQ(AnyGroupThreePlan().name(), "前中后组三复式");
     EXPECT_EQ(SumBigSmallPlan().name(), "五星和值大小");
@@ -177,7 +177,7 @@ TEST(PlanKinds, PropertiesAndNames) {
     auto clone = threeParts->clone();
     threeParts->configure(1, "1", "other");
     EXPECT_EQ(clone->name(), "后三复式3*3*3注") << "a clone keeps its configuration";
-    EXPECT_EQ(clone->displayMode(), 2);
+    EXPECT_EQ(clone->displayMode(), DisplayMode::kNewestPredictionAtEnd);
 }
 
 TEST(PlanKinds, DigitPositionsAndWindows) {

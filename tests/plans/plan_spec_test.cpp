@@ -144,14 +144,14 @@ TEST_F(PlanSpecTest, SplitsAtBlanksAndLineBreaks) {
 TEST_F(PlanSpecTest, RegistersUnderTheGivenNameAndWindow) {
     parsePlanSpec(engine, "后一单双", "我的计划", 2);
     parsePlanSpec(engine, "五星独胆", "不用", 2);
-    parsePlanSpec(engine, "后二单式25-70注", "后二单式25-70注", 0);
+    parsePlanSpec(engine, "后二单式25-70注", "后二单式25-70注", kKindsOwnWindow);
     ASSERT_EQ(engine.planCount(), 3);
     EXPECT_EQ(engine.planName(1), "我的计划");
     EXPECT_EQ(engine.entryAt(1)->windowLength, 2);
     EXPECT_EQ(engine.planName(2), "五星独胆") << "fixed kinds keep their own name";
     EXPECT_EQ(engine.entryAt(2)->windowLength, 3) << "and their own window";
     EXPECT_EQ(engine.entryAt(3)->windowLength, 3);
-    EXPECT_EQ(engine.entryAt(3)->displayMode, 2);
+    EXPECT_EQ(engine.entryAt(3)->displayMode, DisplayMode::kNewestPredictionAtEnd);
 }
 
 TEST_F(PlanSpecTest, RegisteredPlansKeepTheirConfiguration) {

@@ -31,13 +31,13 @@ std::vector<PlanEntry> replayEvery(PlanEngine& engine, const DrawHistory& draws,
     return entries;
 }
 
-bool settled(const PlanLine& line) { return line.status == kLineHit || line.status == kLineMissed; }
+bool settled(const PlanLine& line) { return line.status != LineStatus::kOpen; }
 
 AuditRecord recordOf(const std::vector<PlanLine>& lines) {
     AuditRecord record;
     for (const PlanLine& line : lines) {
-        if (line.status == kLineHit) ++record.hits;
-        if (line.status == kLineMissed) ++record.misses;
+        if (line.status == LineStatus::kHit) ++record.hits;
+        if (line.status == LineStatus::kMissed) ++record.misses;
     }
     record.rows = record.hits + record.misses;
     return record;
