@@ -239,7 +239,9 @@ std::string PlanEngine::predictForReplay(PlanEntry& entry, std::int32_t seed,
     for (std::int32_t k = 1; k <= kReplayTries; ++k) {
         s = wrapToInt32(std::int64_t{clock_.uptimeMs()} + s);
         prediction = entry.plan->取下期预测(wrapToInt32(std::int64_t{s} + k));
-        if (!chooseCandidates_ || entry.plan->验证预测(nextDigits, prediction) == wantHit) break;
+        if (candidateChoice_ == CandidateChoice::kFirstCandidate ||
+            entry.plan->验证预测(nextDigits, prediction) == wantHit)
+            break;
     }
     return prediction;
 }

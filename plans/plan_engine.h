@@ -90,11 +90,13 @@ class PlanEngine {
     void initEntry(PlanEntry& entry) const;
     // Most rows an entry keeps; 0 = no limit.
     void setMaxLines(std::int32_t value);
-    // true (from construction): replay tries up to ten candidates for the outcome wanted on
-    // the known next draw. false: replay takes the first candidate as it comes, never
-    // reading the next draw: an honest forward run of the same predictions.
-    void setCandidateChoice(bool choose) { chooseCandidates_ = choose; }
-    bool candidateChoice() const { return chooseCandidates_; }
+    // How a replay picks each prediction: kForWantedOutcome (from construction) tries up to
+    // ten candidates for the outcome wanted on the known next draw; kFirstCandidate takes the
+    // first as it comes, never reading the next draw: an honest forward run of the same
+    // predictions.
+    enum class CandidateChoice { kForWantedOutcome, kFirstCandidate };
+    void setCandidateChoice(CandidateChoice choice) { candidateChoice_ = choice; }
+    CandidateChoice candidateChoice() const { return candidateChoice_; }
 
     // The five digits of `numbers` as one-character texts; false, `out` untouched, unless
     // `numbers` is exactly five characters.
@@ -160,7 +162,7 @@ class PlanEngine {
     std::int32_t maxLines_ = 0;
     std::int32_t targetHitPercent_ = 80;
     std::int32_t resetOnMisses_ = 1;
-    bool chooseCandidates_ = true;
+    CandidateChoice candidateChoice_ = CandidateChoice::kForWantedOutcome;
 };
 
 }  // namespace sscplan

@@ -363,8 +363,8 @@ TEST_F(PlanEngineTest, ReplayChoosesAmongTenSeeds) {
 }
 
 TEST_F(PlanEngineTest, WithoutCandidateChoiceReplayKeepsTheFirstAndNeverReadsTheNextDraw) {
-    EXPECT_TRUE(engine.candidateChoice());
-    engine.setCandidateChoice(false);
+    EXPECT_EQ(engine.candidateChoice(), PlanEngine::CandidateChoice::kForWantedOutcome);
+    engine.setCandidateChoice(PlanEngine::CandidateChoice::kFirstCandidate);
     for (const std::int32_t target : {100, -1}) {
         SCOPED_TRACE(target);
         auto replayScript = std::make_shared<PlanScript>();

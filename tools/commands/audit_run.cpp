@@ -14,8 +14,8 @@ constexpr std::int32_t kPeriodsPerDay = 120;
 
 // Every entry's rows after a replay of all draws, in entry order.
 std::vector<PlanEntry> replayEvery(PlanEngine& engine, const DrawHistory& draws, const Clock& clock,
-                                   bool chooseCandidates) {
-    engine.setCandidateChoice(chooseCandidates);
+                                   PlanEngine::CandidateChoice choice) {
+    engine.setCandidateChoice(choice);
     seedRandom(1);
     engine.clearAllLines();
     for (std::size_t k = draws.size() - 1; k >= 1; --k) {
@@ -79,9 +79,10 @@ AuditOutcome runAudit(const DrawHistory& draws, const BoardSettings& settings, c
         outcome.error = "'" + settings.planSpec + "' registers no plan";
         return outcome;
     }
-    std::vector<PlanEntry> shown = replayEvery(engine, draws, clock, true);
-    std::vector<PlanEntry> unchosen = replayEvery(engine, draws, clock, false);
-    engine.setCandidateChoice(true);
+    using Choice = PlanEngine::CandidateChoice;
+    std::vector<PlanEntry> shown = replayEvery(engine, draws, clock, Choice::kForWantedOutcome);
+    std::vector<PlanEntry> unchosen = replayEvery(engine, draws, clock, Choice::kFirstCandidate);
+    engine.setCandidateChoice(Choice::kForWantedOutcome);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         PlanAudit audit;
         audit.name = shown[i].name;
