@@ -90,8 +90,9 @@ int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
 int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
     static constexpr OptionRule kRules[] = {kDbOption, {"--time"}};
     const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
-    if (line.fault != OptionFault::kNone)
+    if (line.fault != OptionFault::kNone) {
         return usageError(err, "add", optionFaultText(line, "add"));
+    }
     const std::vector<std::string>& words = line.positional;
     if (words.size() != 3) {
         err << "ssc-server: add needs DATE PERIOD NUMBERS, e.g. add 20261211 023 90817\n";
