@@ -1,9 +1,7 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "appserver/admin_front.h"
 #include "appserver/cli.h"
@@ -14,32 +12,29 @@
 #include "appserver/store_address.h"
 #include "appserver/tokens.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace sscplan::appserver {
 namespace {
 
-constexpr std::uintmax_t kMaxOfferedBytes = 256u << 20;
+constexpr std::size_t kMaxOfferedBytes = 256u << 20;
 
-bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path)) {
-        error = "cannot read " + path + (ec ? ": " + ec.message() : ": not a regular file");
-        return false;
+// The bytes of an offered file, or nullopt with `error` set. Only a regular file will do:
+// its length is served as it was read.
+std::optional<std::string> readOfferedFile(const std::string& path, std::string& error) {
+    WholeFile file = readBoundedFile(path, kMaxOfferedBytes, FileKinds::kRegularOnly);
+    switch (file.fault) {
+        case FileFault::kNone:
+            return std::move(file.bytes);
+        case FileFault::kTooLarge:
+            error = path + " is larger than 256 MiB";
+            break;
+        case FileFault::kCannotOpen:
+        case FileFault::kCannotRead:
+            error = "cannot read " + path + ": " + file.error.message();
+            break;
     }
-    if (size > kMaxOfferedBytes) {
-        error = path + " is larger than 256 MiB";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in || in.bad()) {
-        error = "cannot read " + path;
-        return false;
-    }
-    bytes = content.str();
-    return true;
+    return std::nullopt;
 }
 
 StoreMode modeOf(const ServeOptions& options) {
@@ -83,15 +78,16 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     config.offeredVersion = options.offerVersion;
     config.notice = noticeFor(mode);
     if (!options.offerFile.empty()) {
-        OfferedFile file;
-        file.name = std::filesystem::path(options.offerFile).filename().string();
-        if (!readWholeFile(options.offerFile, file.bytes, error) ||
-            !readWholeFile(options.offerFile + ".sig", file.signature, error)) {
+        std::optional<std::string> bytes = readOfferedFile(options.offerFile, error);
+        std::optional<std::string> signature;
+        if (bytes) signature = readOfferedFile(options.offerFile + ".sig", error);
+        if (!signature) {
             err << "ssc-server: cannot offer the update: " << error << "\n";
             return 1;
         }
-        config.updateFileName = file.name;
-        offered = std::move(file);
+        const std::string name = std::filesystem::path(options.offerFile).filename().string();
+        config.updateFileName = name;
+        offered = OfferedFile{name, std::move(*bytes), std::move(*signature)};
     }
 
     SystemClock clock;

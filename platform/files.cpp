@@ -48,30 +48,36 @@ std::optional<mode_t> filePermissions(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {{}, FileFault::kCannotOpen};
-    const auto fault = [fd](FileFault kind) {
+WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes, FileKinds kinds) {
+    const int flags = O_RDONLY | O_CLOEXEC | (kinds == FileKinds::kRegularOnly ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return {{}, FileFault::kCannotOpen, lastError()};
+    const auto fault = [fd](FileFault kind, std::error_code error) {
         ::close(fd);
-        return WholeFile{{}, kind};
+        return WholeFile{{}, kind, error};
     };
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        return fault(FileFault::kTooLarge);
+    if (::fstat(fd, &info) != 0) return fault(FileFault::kCannotRead, lastError());
+    if (kinds == FileKinds::kRegularOnly && !S_ISREG(info.st_mode)) {
+        const auto why =
+            S_ISDIR(info.st_mode) ? std::errc::is_a_directory : std::errc::not_supported;
+        return fault(FileFault::kCannotRead, std::make_error_code(why));
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        return fault(FileFault::kTooLarge, {});
     }
     std::string content;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fault(FileFault::kCannotRead);
+        if (n < 0) return fault(FileFault::kCannotRead, lastError());
         if (content.size() + static_cast<std::size_t>(n) > maxBytes) {
-            return fault(FileFault::kTooLarge);
+            return fault(FileFault::kTooLarge, {});
         }
         if (n == 0) {
             ::close(fd);
-            return {std::move(content), FileFault::kNone};
+            return {std::move(content), FileFault::kNone, {}};
         }
         content.append(buffer, static_cast<std::size_t>(n));
     }

@@ -28,11 +28,19 @@ enum class FileFault { kNone, kCannotOpen, kCannotRead, kTooLarge };
 struct WholeFile {
     std::string bytes;  // empty unless fault is kNone
     FileFault fault = FileFault::kNone;
+    std::error_code error;  // why it could not be opened or read; empty otherwise
 };
 
+// What a whole-file read takes: whatever opens (a pipe, a device), or a regular file only
+// (a directory, FIFO or device is refused, without waiting for a FIFO's writer).
+enum class FileKinds { kAny, kRegularOnly };
+
 // The whole file, holding at most maxBytes. The size of a regular file is checked before
-// anything is read, and the reading stops as soon as the file grows past the cap.
-WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes);
+// anything is read, and the reading stops as soon as the file grows past the cap. A file
+// that kRegularOnly refuses is kCannotRead with the error "Is a directory" or "Operation
+// not supported".
+WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes,
+                          FileKinds kinds = FileKinds::kAny);
 
 // The bytes of readBoundedFile, or nullopt on any fault.
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);

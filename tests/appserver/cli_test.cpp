@@ -178,6 +178,57 @@ TEST(CliCommands, RefusesUnknownCommandsAndOptions) {
     }
 }
 
+TEST(CliCommands, ReportTheFirstFaultOfTheCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;  // the whole stderr
+    };
+    const Case cases[] = {
+        {{"serve", "--listen"}, "ssc-server serve: --listen needs a value\n"},
+        {{"add", "--db"}, "ssc-server add: --db needs a value\n"},
+        {{"serve", "--simulate=yes"}, "ssc-server serve: --simulate takes no value\n"},
+        {{"serve", "--simulate", "--no-simulate"},
+         "ssc-server serve: --simulate and --no-simulate exclude each other\n"},
+        {{"import", "--", "draws.txt"}, "ssc-server import: unknown option -- for import\n"},
+        {{"import", "--time=1", "draws.txt"},
+         "ssc-server import: unknown option --time for import\n"},
+        {{"import"}, "ssc-server import: needs exactly one FILE\n"},
+        {{"add", "20261211", "023"},
+         "ssc-server: add needs DATE PERIOD NUMBERS, e.g. add 20261211 023 90817\n"},
+        {{"export", "x"}, "ssc-server export: unexpected argument 'x'\n"},
+        {{"export", "--count", "99999999999999999999"},
+         "ssc-server export: --count wants a positive integer, not '99999999999999999999'\n"},
+        {{"export", "--count", "0000000000001"},
+         "ssc-server export: --count wants a positive integer, not '0000000000001'\n"},
+        {{"serve", "--app-id", "2147483648"},
+         "ssc-server serve: --app-id wants a non-negative integer, not '2147483648'\n"},
+        {{"serve", "--simulate-every", "5", "--no-simulate"},
+         "ssc-server serve: --simulate-every and --no-simulate exclude each other\n"},
+        {{"serve", "--offer-version", "2.0"},
+         "ssc-server serve: --offer-version needs --offer-file, the update it offers\n"},
+        {{"serve", "--offer-file="}, "ssc-server serve: --offer-file wants a file\n"},
+        {{"serve", "x"}, "ssc-server serve: unexpected argument 'x'\n"},
+        // A value fault before an unknown option is the first fault, and the other way round.
+        {{"serve", "--listen", "nowhere", "--frob"},
+         "ssc-server serve: --listen wants HOST:PORT, not 'nowhere'\n"},
+        {{"serve", "--frob", "--listen", "nowhere"},
+         "ssc-server serve: unknown option --frob for serve\n"},
+        {{"export", "--count", "0", "--frob"},
+         "ssc-server export: --count wants a positive integer, not '0'\n"},
+        // The next word is the value, even when it starts with "--".
+        {{"serve", "--offer-version", "--listen", "x"},
+         "ssc-server serve: unexpected argument 'x'\n"},
+        {{"serve", "--loops", "--loops"},
+         "ssc-server serve: --loops wants 1 to 256, not '--loops'\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runCli(c.args, out, err), 2) << c.err;
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(out.str(), "") << c.err;
+    }
+}
+
 TEST(CliCommands, ExportCreatesNoStoreFile) {
     testing::TempDir dir;
     std::ostringstream out, err;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -328,6 +329,27 @@ TEST_F(ServerEndToEnd, RefusesToStartOnAMismatchedStoreOrAMissingOffer) {
                             "--offer-file", dir_.file("absent.bin")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot offer the update"), std::string::npos) << missing.err;
+
+    // An offer that cannot be served is named with the reason, and nothing listens.
+    sscplan::testing::writeTestFile(dir_.file("unsigned.bin"), "image");
+    ASSERT_EQ(::mkfifo(dir_.file("fifo.bin").c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        std::string reason;
+    } offers[] = {
+        {dir_.file("absent.bin"), dir_.file("absent.bin") + ": No such file or directory"},
+        {dir_.path().string(), dir_.path().string() + ": Is a directory"},
+        {dir_.file("fifo.bin"), dir_.file("fifo.bin") + ": Operation not supported"},
+        {dir_.file("unsigned.bin"), dir_.file("unsigned.bin.sig") + ": No such file or directory"},
+    };
+    for (const auto& offer : offers) {
+        const auto refused = testing::runServer({"serve", "--listen", "127.0.0.1:0", "--db", db(),
+                                                 "--no-simulate", "--offer-file", offer.file});
+        EXPECT_EQ(refused.exitCode, 1) << offer.file;
+        EXPECT_EQ(refused.err,
+                  "ssc-server: cannot offer the update: cannot read " + offer.reason + "\n");
+        EXPECT_EQ(refused.out, "") << offer.file;
+    }
 
     const auto versionOnly = testing::runServer(
         {"serve", "--listen", "127.0.0.1:0", "--db", db(), "--offer-version", "2.0"});

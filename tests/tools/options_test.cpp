@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sscplan::cli {
@@ -58,24 +59,34 @@ TEST(CliNumbers, Uint32RefusesNegativeNumbersInsteadOfWrapping) {
     for (const Case& c : cases) EXPECT_EQ(parseUint32(c.text), c.value) << "'" << c.text << "'";
 }
 
-ParsedOptions parse(const std::vector<std::string>& args) {
-    return parseOptions(args, {"--a", "--b"});
+// sscplan's conventions and messages over the shared reader.
+struct Parsed {
+    OptionReading reading;
+    std::string error;
+    std::optional<std::string> value(std::string_view name) const { return reading.valueOf(name); }
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+    static constexpr OptionRule kKnown[] = {{"--a"}, {"--b"}};
+    Parsed parsed;
+    parsed.reading = readCommandOptions(args, kKnown, parsed.error);
+    return parsed;
 }
 
 TEST(CliOptions, ReadsBothValueFormsAndKeepsPositionalOrder) {
     const auto parsed = parse({"x", "--a", "1", "y", "--b=two=2", "--", "--a"});
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.values.at("--a"), "1");
-    EXPECT_EQ(parsed.values.at("--b"), "two=2");
-    EXPECT_EQ(parsed.positional, (std::vector<std::string>{"x", "y", "--a"}));
+    EXPECT_EQ(parsed.value("--a"), "1");
+    EXPECT_EQ(parsed.value("--b"), "two=2");
+    EXPECT_EQ(parsed.reading.positional, (std::vector<std::string>{"x", "y", "--a"}));
 }
 
 TEST(CliOptions, AcceptsAnEmptyValueOnlyInTheEqualsForm) {
     const auto parsed = parse({"--a="});
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.values.at("--a"), "");
+    EXPECT_EQ(parsed.value("--a"), "");
     EXPECT_EQ(parse({"--a", "--b", "1"}).error, "option --a needs a value");
-    EXPECT_EQ(parse({"--a=--b"}).values.at("--a"), "--b");
+    EXPECT_EQ(parse({"--a=--b"}).value("--a"), "--b");
 }
 
 TEST(CliOptions, NamesTheFaultyOption) {

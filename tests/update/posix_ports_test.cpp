@@ -83,6 +83,42 @@ TEST(ReadWholeFileTest, NamesWhatKeptTheFile) {
     }
 }
 
+TEST(ReadWholeFileTest, SaysWhyAndTakesOnlyARegularFileWhenAsked) {
+    TempDir dir;
+    writeTestFile(dir.file("f"), "12345");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const auto code = [](std::errc e) { return std::make_error_code(e); };
+    const struct {
+        std::string path;
+        std::size_t maxBytes;
+        FileKinds kinds;
+        FileFault fault;
+        std::error_code error;
+    } cases[] = {
+        {dir.file("f"), 5, FileKinds::kRegularOnly, FileFault::kNone, {}},
+        {dir.file("f"), 4, FileKinds::kRegularOnly, FileFault::kTooLarge, {}},
+        {dir.file("missing"), 5, FileKinds::kRegularOnly, FileFault::kCannotOpen,
+         code(std::errc::no_such_file_or_directory)},
+        {dir.file("missing"), 5, FileKinds::kAny, FileFault::kCannotOpen,
+         code(std::errc::no_such_file_or_directory)},
+        {dir.path().string(), 5, FileKinds::kAny, FileFault::kCannotRead,
+         code(std::errc::is_a_directory)},
+        {dir.path().string(), 5, FileKinds::kRegularOnly, FileFault::kCannotRead,
+         code(std::errc::is_a_directory)},
+        // A FIFO without a writer would block the open of any other read.
+        {dir.file("fifo"), 5, FileKinds::kRegularOnly, FileFault::kCannotRead,
+         code(std::errc::not_supported)},
+        {"/dev/null", 5, FileKinds::kRegularOnly, FileFault::kCannotRead,
+         code(std::errc::not_supported)},
+        {"/dev/null", 5, FileKinds::kAny, FileFault::kNone, {}},
+    };
+    for (const auto& c : cases) {
+        const WholeFile file = readBoundedFile(c.path, c.maxBytes, c.kinds);
+        EXPECT_EQ(file.fault, c.fault) << c.path << " " << c.maxBytes;
+        EXPECT_EQ(file.error, c.error) << c.path << " " << c.maxBytes;
+    }
+}
+
 TEST(DirectoryOfTest, Paths) {
     EXPECT_EQ(directoryOf("/a/b/c"), "/a/b");
     EXPECT_EQ(directoryOf("/c"), "/");

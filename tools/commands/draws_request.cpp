@@ -8,39 +8,37 @@
 namespace sscplan::cli {
 
 std::string readDrawsRequest(Arguments args, DrawsRequest& request) {
-    const ParsedOptions parsed =
-        parseOptions(args, {"--draws", "--server", "--spec", "--periods", "--bets", "--uptime-ms"});
-    if (!parsed.error.empty()) return parsed.error;
+    static constexpr OptionRule kKnown[] = {{"--draws"},   {"--server"}, {"--spec"},
+                                            {"--periods"}, {"--bets"},   {"--uptime-ms"}};
+    std::string error;
+    const OptionReading parsed = readCommandOptions(args, kKnown, error);
+    if (!error.empty()) return error;
     if (!parsed.positional.empty()) return "unexpected argument '" + parsed.positional[0] + "'";
 
-    const auto value = [&parsed](std::string_view name) -> const std::string* {
-        const auto found = parsed.values.find(name);
-        return found != parsed.values.end() ? &found->second : nullptr;
-    };
-    const std::string* draws = value("--draws");
-    const std::string* server = value("--server");
-    if ((draws == nullptr) == (server == nullptr)) {
+    const std::optional<std::string> draws = parsed.valueOf("--draws");
+    const std::optional<std::string> server = parsed.valueOf("--server");
+    if (draws.has_value() == server.has_value()) {
         return "give one of --draws FILE and --server URL";
     }
-    if (draws != nullptr) request.drawsPath = *draws;
-    if (server != nullptr) request.serverUrl = *server;
+    if (draws) request.drawsPath = *draws;
+    if (server) request.serverUrl = *server;
 
     request.settings.planSpec = thisEdition().planSpec;
-    if (const std::string* spec = value("--spec")) request.settings.planSpec = *spec;
-    if (const std::string* text = value("--periods")) {
+    if (const auto spec = parsed.valueOf("--spec")) request.settings.planSpec = *spec;
+    if (const auto text = parsed.valueOf("--periods")) {
         const auto periods = parseInt32(*text);
         if (!periods || *periods < kFewestFormulaPeriods || *periods > kMostFormulaPeriods) {
             return "--periods '" + *text + "' is not 1, 2 or 3";
         }
         request.settings.periods = *periods;
     }
-    if (const std::string* text = value("--bets")) {
+    if (const auto text = parsed.valueOf("--bets")) {
         request.settings.bets = parseInt32(*text);
         if (!request.settings.bets) {
             return "--bets '" + *text + "' is not a 32-bit signed decimal integer";
         }
     }
-    if (const std::string* text = value("--uptime-ms")) {
+    if (const auto text = parsed.valueOf("--uptime-ms")) {
         request.uptimeMs = parseUint32(*text);
         if (!request.uptimeMs) return "--uptime-ms '" + *text + "' is not 0 to 4294967295";
     }

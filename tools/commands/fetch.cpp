@@ -12,26 +12,28 @@ constexpr std::string_view kName = "fetch";
 constexpr std::int32_t kMostDraws = 10000;
 
 int runFetch(Arguments args, std::ostream& out, std::ostream& err) {
-    const ParsedOptions parsed = parseOptions(args, {"--count", "--app-id"});
-    if (!parsed.error.empty()) return usageError(err, kName, parsed.error);
+    static constexpr OptionRule kKnown[] = {{"--count"}, {"--app-id"}};
+    std::string error;
+    const OptionReading parsed = readCommandOptions(args, kKnown, error);
+    if (!error.empty()) return usageError(err, kName, error);
     if (parsed.positional.empty()) return usageError(err, kName, "the server's URL is missing");
     if (parsed.positional.size() > 1) {
         return usageError(err, kName, "unexpected argument '" + parsed.positional[1] + "'");
     }
     std::int32_t count = 50;
-    if (const auto it = parsed.values.find("--count"); it != parsed.values.end()) {
-        const auto value = parseInt32(it->second);
+    if (const auto text = parsed.valueOf("--count")) {
+        const auto value = parseInt32(*text);
         if (!value || *value < 1 || *value > kMostDraws) {
-            return usageError(err, kName, "--count '" + it->second + "' is not 1 to 10000");
+            return usageError(err, kName, "--count '" + *text + "' is not 1 to 10000");
         }
         count = *value;
     }
     std::int32_t appId = kDefaultAppId;
-    if (const auto it = parsed.values.find("--app-id"); it != parsed.values.end()) {
-        const auto value = parseInt32(it->second);
+    if (const auto text = parsed.valueOf("--app-id")) {
+        const auto value = parseInt32(*text);
         if (!value) {
-            return usageError(
-                err, kName, "--app-id '" + it->second + "' is not a 32-bit signed decimal integer");
+            return usageError(err, kName,
+                              "--app-id '" + *text + "' is not a 32-bit signed decimal integer");
         }
         appId = *value;
     }

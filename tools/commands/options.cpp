@@ -40,40 +40,27 @@ bool isFiveDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ParsedOptions parseOptions(Arguments args, const std::set<std::string_view>& known) {
-    ParsedOptions parsed;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || !arg.starts_with("--")) {
-            parsed.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        if (!known.contains(name)) {
-            parsed.error = "unknown option '" + name + "'";
-            return parsed;
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
-            value = args[++i];
-        } else {
-            parsed.error = "option " + name + " needs a value";
-            return parsed;
-        }
-        if (!parsed.values.emplace(name, value).second) {
-            parsed.error = "option " + name + " given more than once";
-            return parsed;
-        }
+OptionReading readCommandOptions(Arguments args, std::span<const OptionRule> known,
+                                 std::string& error) {
+    OptionReading reading = readOptions(args, known, kOptionSyntax);
+    const std::string& name = reading.faultyOption;
+    switch (reading.fault) {
+        case OptionFault::kNone:
+            break;
+        case OptionFault::kUnknown:
+            error = "unknown option '" + name + "'";
+            break;
+        case OptionFault::kMissingValue:
+            error = "option " + name + " needs a value";
+            break;
+        case OptionFault::kUnwantedValue:
+            error = "option " + name + " takes no value";
+            break;
+        case OptionFault::kRepeated:
+            error = "option " + name + " given more than once";
+            break;
     }
-    return parsed;
+    return reading;
 }
 
 int usageError(std::ostream& err, std::string_view command, std::string_view message) {

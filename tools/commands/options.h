@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/options.h"
 #include "tools/command.h"
 
 // Argument reading shared by the subcommands. Numbers on the command line are strict: the
@@ -26,17 +25,15 @@ std::optional<std::uint32_t> parseUint32(std::string_view text);
 // Exactly five characters 0-9: the digits of one draw, first position first.
 bool isFiveDigits(std::string_view text);
 
-// "--name VALUE" or "--name=VALUE" options, each at most once, and positional arguments.
-struct ParsedOptions {
-    std::map<std::string, std::string, std::less<>> values;  // key: option name with "--"
-    std::vector<std::string> positional;                     // in the order given
-    std::string error;                                       // empty when parsing succeeded
-};
+// sscplan's options: "--name VALUE" or "--name=VALUE", each at most once. In the form
+// "--name VALUE" a VALUE starting with "--" counts as missing ("--name=--x" passes it). An
+// argument "--" ends the options, everything after it is positional.
+inline constexpr OptionSyntax kOptionSyntax{
+    .doubleDashEndsOptions = true, .dashedValueIsMissing = true, .repeatsRefused = true};
 
-// Every argument that starts with "--" must be one of `known` (each takes a value). In the
-// form "--name VALUE" a VALUE starting with "--" counts as missing ("--name=--x" passes it).
-// An argument "--" ends the options, everything after it is positional.
-ParsedOptions parseOptions(Arguments args, const std::set<std::string_view>& known);
+// Reads `args` against `known` (each takes a value); on a fault `error` is its message.
+OptionReading readCommandOptions(Arguments args, std::span<const OptionRule> known,
+                                 std::string& error);
 
 // Writes "sscplan COMMAND: MESSAGE (see sscplan COMMAND --help)" as one line and gives the
 // bad-usage status.

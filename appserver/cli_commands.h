@@ -1,0 +1,40 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/options.h"
+
+// The ssc-server commands behind runCli, each reading its own options, and what they share.
+
+namespace sscplan::appserver {
+
+// The arguments after the command's name.
+using CommandArgs = std::span<const std::string>;
+
+int runServeCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+int runExportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+
+// ssc-server's options: an option may be repeated (what that means is the command's to
+// say), "--name VALUE" takes the next word whatever it is, and "--" is no option.
+inline constexpr OptionSyntax kServerOptionSyntax{};
+
+// Every command's store: --db, else defaultStorePath().
+inline constexpr OptionRule kDbOption{"--db"};
+std::string storeAddress(const OptionReading& reading);
+
+// The message of a fault of the reading ("unknown option --x for COMMAND", ...).
+std::string optionFaultText(const OptionReading& reading, std::string_view command);
+
+// Writes "ssc-server COMMAND: MESSAGE" and gives the bad-usage status.
+int usageError(std::ostream& err, std::string_view command, std::string_view message);
+
+// A decimal number of at most twelve digits within min ... max.
+std::optional<long long> wholeNumber(const std::string& text, long long min, long long max);
+
+}  // namespace sscplan::appserver
