@@ -65,7 +65,8 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const std::string shownDb = displayAddress(options.db);
-    auto store = DrawStore::open(options.db, StoreOptions{true, options.checkSeconds}, error);
+    auto store = DrawStore::open(
+        options.db, StoreOptions{.create = true, .checkSeconds = options.checkSeconds}, error);
     const StoreMode mode = modeOf(options);
     if (!store || !store->claimMode(mode, error)) {
         err << "ssc-server: " << (store ? shownDb + ": " : "") << error << "\n";

@@ -18,13 +18,14 @@ namespace {
 constexpr std::size_t kMaxImportBytes = 64u << 20;
 constexpr long long kEveryDraw = 100000000;
 
-std::unique_ptr<DrawStore> openStore(const std::string& path, bool create, std::ostream& err) {
+std::unique_ptr<DrawStore> openStore(const std::string& path, const StoreOptions& options,
+                                     std::ostream& err) {
     if (path.empty()) {
         err << "ssc-server: no store: give --db FILE (neither XDG_DATA_HOME nor HOME is set)\n";
         return nullptr;
     }
     std::string error;
-    auto store = DrawStore::open(path, StoreOptions{create}, error);
+    auto store = DrawStore::open(path, options, error);
     if (!store) err << "ssc-server: " << error << "\n";
     return store;
 }
@@ -47,7 +48,7 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
         err << "ssc-server: " << file << ": " << checked.error << "; nothing stored\n";
         return 1;
     }
-    auto store = openStore(db, true, err);
+    auto store = openStore(db, StoreOptions{.create = true}, err);
     if (!store) return 1;
     std::string error;
     if (!store->claimMode(StoreMode::kRecorded, error)) {
@@ -111,7 +112,7 @@ int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const std::string db = storeAddress(line);
-    auto store = openStore(db, true, err);
+    auto store = openStore(db, StoreOptions{.create = true}, err);
     if (!store) return 1;
     std::string error;
     if (!store->claimMode(StoreMode::kRecorded, error) ||
@@ -144,7 +145,7 @@ int runExportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
         return usageError(err, "export", "unexpected argument '" + line.positional[0] + "'");
     }
     const std::string db = storeAddress(line);
-    auto store = openStore(db, false, err);
+    auto store = openStore(db, StoreOptions{.create = false}, err);
     if (!store) return 1;
     try {
         for (const DrawRecord& draw : store->latest(static_cast<std::size_t>(count))) {
