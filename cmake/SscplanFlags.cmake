@@ -16,9 +16,13 @@ if(SSCPLAN_SANITIZE OR SSCPLAN_FUZZ)
   endif()
 endif()
 if(SSCPLAN_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "SSCPLAN_FUZZ needs clang (CXX=clang++)")
+  # Older clang does not take the coroutines of GCC 12's standard library.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
+    message(FATAL_ERROR "SSCPLAN_FUZZ needs clang 16 or newer (CXX=clang++-16)")
   endif()
+  # Boost 1.74's Asio looks for clang's coroutines only in libc++; clang 16 has them with
+  # GCC 12's standard library too, which the server's HTTP engine is written against.
+  target_compile_definitions(sscplan_flags INTERFACE BOOST_ASIO_HAS_CO_AWAIT=1)
   # Coverage feedback from every library, not only from the fuzz targets themselves.
   target_compile_options(sscplan_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
