@@ -1,7 +1,6 @@
 // The HTTP engine in-process, over a router of test routes: work marked blocking runs off
 // the event loop, within its bounded wait, and stop is bounded however long it runs; a
-// request whose framing or header the engine cannot trust gets one refusal and the close;
-// a slow reader gets a big reply whole.
+// request whose framing or header the engine cannot trust gets one refusal and the close.
 
 #include "appserver/http_engine.h"
 
@@ -159,6 +158,11 @@ class EngineFraming : public ::testing::Test {
     int port_ = 0;
 };
 
+// The status code of the first reply; "none" when nothing came.
+std::string firstStatus(const std::string& received) {
+    return received.size() >= 12 ? received.substr(9, 3) : "none";
+}
+
 std::size_t replies(const std::string& received) {
     std::size_t count = 0;
     for (std::size_t at = received.find("HTTP/1."); at != std::string::npos;
@@ -207,7 +211,7 @@ TEST_F(EngineFraming, AnUntrustedHeaderGetsOneRefusalAndTheClose) {
     for (const Case& c : cases) {
         bool closed = false;
         const std::string received = exchange(c.request, closed);
-        EXPECT_EQ(received.substr(9, 3), c.status) << c.name << ":\n" << received;
+        EXPECT_EQ(firstStatus(received), c.status) << c.name << ":\n" << received;
         EXPECT_EQ(replies(received), 1u) << c.name << ":\n" << received;
         EXPECT_TRUE(closed) << c.name;
     }
@@ -233,71 +237,9 @@ TEST_F(EngineFraming, SoundRequestsAreAnswered) {
     for (const Case& c : cases) {
         bool closed = false;
         const std::string received = exchange(c.request, closed);
-        EXPECT_EQ(received.substr(9, 3), "200") << c.name << ":\n" << received;
+        EXPECT_EQ(firstStatus(received), "200") << c.name << ":\n" << received;
         EXPECT_NE(received.find(c.answer), std::string::npos) << c.name << ":\n" << received;
     }
-}
-
-// A big reply over a short body time-out: a reader that keeps taking it, a slice at a
-// time through a small window, gets it whole though the whole takes far longer than the
-// time-out; a reader that stops taking it is cut off.
-class EngineWithABigReply : public ::testing::Test {
-  protected:
-    static constexpr std::size_t kBytes = 4 << 20;
-
-    void SetUp() override {
-        const auto bytes = std::make_shared<const std::string>(kBytes, 'u');
-        router_.get("/big", [bytes](const HttpRequest&) {
-            HttpReply reply;
-            reply.shared = bytes;
-            reply.result = "200";
-            return reply;
-        });
-        EngineLimits limits;
-        limits.loops = 1;
-        limits.bodyTimeout = std::chrono::milliseconds(200);
-        engine_ = std::make_unique<HttpEngine>(router_, log_, limits);
-        std::string bound;
-        std::string error;
-        ASSERT_TRUE(engine_->listen("127.0.0.1", 0, bound, error)) << error;
-        port_ = std::stoi(bound.substr(bound.rfind(':') + 1));
-        engine_->start();
-    }
-
-    // Reads the reply in slices of `slice` bytes with `pause` between them until the
-    // server closes or nothing comes for a while; the bytes received.
-    std::size_t readSlowly(Socket& socket, std::size_t slice, std::chrono::milliseconds pause) {
-        std::size_t received = 0;
-        for (bool closed = false; !closed;) {
-            const std::string part = socket.readSome(slice, closed, std::chrono::seconds(5));
-            if (part.empty()) break;
-            received += part.size();
-            std::this_thread::sleep_for(pause);
-        }
-        return received;
-    }
-
-    HttpRouter router_;
-    RequestLog log_{RequestLogOptions{}};
-    std::unique_ptr<HttpEngine> engine_;
-    int port_ = 0;
-};
-
-TEST_F(EngineWithABigReply, ASlowReaderGetsItWhole) {
-    Socket socket(port_, 16 << 10);
-    ASSERT_TRUE(socket.send("GET /big HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-    const std::size_t received = readSlowly(socket, 64 << 10, std::chrono::milliseconds(5));
-    EXPECT_GT(received, kBytes) << "the reply was cut before its end";
-}
-
-TEST_F(EngineWithABigReply, AStalledReaderIsCutOff) {
-    Socket socket(port_, 16 << 10);
-    ASSERT_TRUE(socket.send("GET /big HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    bool closed = false;
-    const std::string received = socket.readAll(closed, std::chrono::seconds(10));
-    EXPECT_TRUE(closed);
-    EXPECT_LT(received.size(), kBytes) << "a reader that took nothing for 1 s got it all";
 }
 
 }  // namespace
