@@ -93,8 +93,8 @@ struct BlockingPool {
     std::atomic<bool> closed{false};       // work not yet started is dropped
     std::mutex mutex;
     std::condition_variable ended;
-    unsigned running;          // threads not yet ended; under `mutex`
-    bool loopsGone = false;    // the loops may no longer be told of results; under `mutex`
+    unsigned running;        // threads not yet ended; under `mutex`
+    bool loopsGone = false;  // the loops may no longer be told of results; under `mutex`
     std::vector<std::thread> threads;
 };
 
@@ -154,8 +154,7 @@ HttpEngine::HttpEngine(const HttpRouter& router, RequestLog& log, EngineLimits l
     if (limits_.loops == 0) limits_.loops = std::max(1u, std::thread::hardware_concurrency());
     impl_ = std::make_unique<Impl>(router, log, limits_);
     for (unsigned i = 0; i < limits_.loops; ++i) {
-        impl_->loops.push_back(
-            std::make_unique<Loop>(router, log, impl_->limits, impl_->stopping));
+        impl_->loops.push_back(std::make_unique<Loop>(router, log, impl_->limits, impl_->stopping));
         Loop* loop = impl_->loops.back().get();
         loop->context.runBlocking = [impl = impl_.get(), loop](HttpReply pending) {
             return impl->runBlocking(*loop, std::move(pending));
@@ -290,7 +289,8 @@ awaitable<void> HttpEngine::Impl::accept(Loop& loop, Listening& listening) {
         }
         socket.set_option(tcp::no_delay(true), ec);
         keepLittleUnsent(socket);
-        asio::co_spawn(loop.ioc, connection(loop, std::move(socket), listening.bound), asio::detached);
+        asio::co_spawn(loop.ioc, connection(loop, std::move(socket), listening.bound),
+                       asio::detached);
     }
 }
 

@@ -26,7 +26,7 @@ struct EngineLimits {
     // For a request's whole body; a reply's sending may stall no longer than this (a slow
     // reader that keeps taking it gets it whole).
     std::chrono::milliseconds bodyTimeout{10000};
-    std::chrono::milliseconds idleTimeout{10000};   // a connection between requests
+    std::chrono::milliseconds idleTimeout{10000};  // a connection between requests
     std::size_t maxConnections = 20000;
     std::size_t maxHeaderBytes = 8192;
     std::size_t maxHeaderFields = 64;

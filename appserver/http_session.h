@@ -150,8 +150,7 @@ class HttpSession {
     boost::asio::awaitable<bool> readHeader(Parser& parser, boost::beast::error_code& ec);
     std::optional<HttpReply> refusal(const boost::beast::error_code& ec,
                                      const Parser& parser) const;
-    boost::asio::awaitable<session_detail::BodyRead> readBody(Parser& parser,
-                                                              HttpRequest& request);
+    boost::asio::awaitable<session_detail::BodyRead> readBody(Parser& parser, HttpRequest& request);
     HttpReply answer(const HttpRequest& request) const;
     boost::asio::awaitable<bool> send(const HttpReply& reply, const HttpRequest& request,
                                       unsigned version, bool keepAlive);
@@ -203,8 +202,8 @@ boost::asio::awaitable<void> HttpSession<Stream>::run() {
                 }
             }
         }
-        const bool keepAlive = !ec && head.keep_alive() && !reply.close &&
-                               !request.bodyTooLarge && !context_.stopping;
+        const bool keepAlive =
+            !ec && head.keep_alive() && !reply.close && !request.bodyTooLarge && !context_.stopping;
         const std::int64_t latencyUs =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         if (context_.metrics) context_.metrics->request(reply.function, reply.result, latencyUs);
@@ -248,7 +247,7 @@ boost::asio::awaitable<bool> HttpSession<Stream>::readHeader(Parser& parser,
 // The reply to a request refused for its header alone; none when it is not.
 template <class Stream>
 std::optional<HttpReply> HttpSession<Stream>::refusal(const boost::beast::error_code& ec,
-                                       const Parser& parser) const {
+                                                      const Parser& parser) const {
     namespace http = boost::beast::http;
     using namespace session_detail;
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -324,8 +323,8 @@ HttpReply HttpSession<Stream>::answer(const HttpRequest& request) const {
 // that stops taking it for the body time-out is cut off.
 template <class Stream>
 boost::asio::awaitable<bool> HttpSession<Stream>::send(const HttpReply& reply,
-                                                       const HttpRequest& request,
-                                                       unsigned version, bool keepAlive) {
+                                                       const HttpRequest& request, unsigned version,
+                                                       bool keepAlive) {
     namespace http = boost::beast::http;
     using namespace session_detail;
     http::response<http::span_body<const char>> response;

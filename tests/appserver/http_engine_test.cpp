@@ -120,8 +120,8 @@ TEST_F(EngineWithASlowStore, StopIsBoundedWhileReadsHang) {
     }
     ASSERT_EQ(readsStarted_, 2) << "two workers, each in a read";
 
-    auto stopped = std::async(std::launch::async,
-                              [this] { engine_->stop(std::chrono::milliseconds(300)); });
+    auto stopped =
+        std::async(std::launch::async, [this] { engine_->stop(std::chrono::milliseconds(300)); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "stop waited for reads that hang";
     stopped.get();
@@ -200,8 +200,7 @@ TEST_F(EngineFraming, AnUntrustedHeaderGetsOneRefusalAndTheClose) {
          post + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFF\r\nab\r\n0\r\n\r\n" + hidden,
          "400"},
         {"no Host in HTTP/1.1", "GET /newphase HTTP/1.1\r\n\r\n" + hidden, "400"},
-        {"two Host fields", "GET /newphase HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + hidden,
-         "400"},
+        {"two Host fields", "GET /newphase HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + hidden, "400"},
         {"a target over the header limit",
          "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "414"},
         {"a header over the limit",
