@@ -16,11 +16,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "appserver/cloud_service.h"
 #include "appserver/http_front.h"
 #include "appserver/http_session.h"
-#include "appserver/schedule.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_service.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-constexpr std::int64_t kNow = 1781157600;
 constexpr std::string_view kListener = "127.0.0.1:19300";
 
 RequestLogOptions quietLog() {
@@ -51,41 +49,16 @@ EngineLimits smallLimits() {
     return limits;
 }
 
-// The public front over a store of three draws, with an offered update, for the whole run.
+// The public front over the scratch service, with an offered update, for the whole run.
 struct Front {
-    Front() {
-        std::string error;
-        store = DrawStore::open(fuzz::scratchFolder() + "/front.sqlite", StoreOptions{}, error);
-        require(store != nullptr, "the scratch store opens");
-        const DrawHistory draws = {
-            {"20190307", "023", "2019-03-07 01:55:00", "90817", 123456},
-            {"20190307", "022", "2019-03-07 01:50:00", "00001", 7},
-            {"20190306", "120", "2019-03-07 00:00:00", "55555", 2147483647},
-        };
-        require(store->insert(draws, OnStored::kRefuse, error),
-                "the scratch store takes its draws");
-        board.publish(store->latest(DrawBoard::kSnapshotDraws),
-                      scheduledRecord(Slot{*parseDateText("20190307"), 24}));
-        callTokens = std::make_unique<CallTokens>(store->secret());
-        sessions = std::make_unique<SessionTokens>(store->secret());
-        ServiceConfig config;
-        config.updateFileName = "sscplan-1.50.bin";
-        service =
-            std::make_unique<CloudService>(config, board, *store, *callTokens, *sessions, clock);
-        front = std::make_unique<HttpFront>(
-            *service, board, *store, OfferedFile{"sscplan-1.50.bin", "update bytes", "signature"},
-            log, limits);
-    }
+    Front()
+        : front(*scratch.service, scratch.board, *scratch.store,
+                OfferedFile{"sscplan-1.50.bin", "update bytes", "signature"}, log, limits) {}
 
-    FixedClock clock{0, kNow};
-    std::unique_ptr<DrawStore> store;
-    DrawBoard board;
-    std::unique_ptr<CallTokens> callTokens;
-    std::unique_ptr<SessionTokens> sessions;
-    std::unique_ptr<CloudService> service;
+    fuzz::ScratchService scratch;
     RequestLog log{quietLog()};
     EngineLimits limits = smallLimits();
-    std::unique_ptr<HttpFront> front;
+    HttpFront front;
 };
 
 Front& front() {
@@ -143,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.close_remote();
 
     const std::atomic<bool> stopping{false};
-    SessionContext context{f.front->router(), f.log, f.limits, stopping, runInPlace};
+    SessionContext context{f.front.router(), f.log, f.limits, stopping, runInPlace};
     HttpSession<beast::test::stream> session(context, server, kListener);
     asio::co_spawn(ioc, session.run(), asio::detached);
     ioc.run();

@@ -28,6 +28,18 @@ HttpReply text(std::string body) {
     return reply;
 }
 
+// Starts `engine` on a free loopback port; the port, 0 when it cannot listen.
+int listenAndStart(HttpEngine& engine) {
+    std::string bound;
+    std::string error;
+    if (!engine.listen("127.0.0.1", 0, bound, error)) {
+        ADD_FAILURE() << error;
+        return 0;
+    }
+    engine.start();
+    return std::stoi(bound.substr(bound.rfind(':') + 1));
+}
+
 // One event loop, so that anything run on it would hold up every other request; the
 // route /slow reads a "store" that answers only when the test releases it.
 class EngineWithASlowStore : public ::testing::Test {
@@ -53,11 +65,7 @@ class EngineWithASlowStore : public ::testing::Test {
         limits.loops = 1;
         limits.blockingWait = wait;
         engine_ = std::make_unique<HttpEngine>(router_, log_, limits);
-        std::string bound;
-        std::string error;
-        ASSERT_TRUE(engine_->listen("127.0.0.1", 0, bound, error)) << error;
-        port_ = std::stoi(bound.substr(bound.rfind(':') + 1));
-        engine_->start();
+        port_ = listenAndStart(*engine_);
     }
     void TearDown() override {
         release_.set_value();
@@ -138,11 +146,7 @@ class EngineFraming : public ::testing::Test {
         EngineLimits limits;
         limits.loops = 1;
         engine_ = std::make_unique<HttpEngine>(router_, log_, limits);
-        std::string bound;
-        std::string error;
-        ASSERT_TRUE(engine_->listen("127.0.0.1", 0, bound, error)) << error;
-        port_ = std::stoi(bound.substr(bound.rfind(':') + 1));
-        engine_->start();
+        port_ = listenAndStart(*engine_);
     }
 
     // Everything the server sends for `request` until it closes, and whether it closed.
