@@ -90,12 +90,20 @@ struct BlockingPool {
     asio::io_context ioc{1};
     asio::executor_work_guard<asio::io_context::executor_type> keep{ioc.get_executor()};
     std::atomic<std::size_t> inFlight{0};  // waiting or running
-    std::atomic<bool> closed{false};       // work not yet started is dropped
     std::mutex mutex;
     std::condition_variable ended;
     unsigned running;        // threads not yet ended; under `mutex`
     bool loopsGone = false;  // the loops may no longer be told of results; under `mutex`
     std::vector<std::thread> threads;
+};
+
+// One request's blocking work: its result, and the timer of its bounded wait. Claimed
+// once, by the worker that begins it or by stop, which drops it unbegun.
+struct BlockingOutcome {
+    explicit BlockingOutcome(asio::io_context& ioc) : timer(ioc) {}
+    std::optional<HttpReply> reply;
+    asio::steady_timer timer;
+    std::atomic<bool> claimed{false};
 };
 
 // Declared so that what the connections' coroutines touch outlives the io_context, whose
@@ -112,6 +120,8 @@ struct HttpEngine::Loop {
     std::set<tcp::socket*> waiting;
     SessionContext context;
     asio::io_context ioc{1};
+    // The blocking work its requests wait for; touched on the loop's own thread only.
+    std::set<std::shared_ptr<BlockingOutcome>> blocking;
     std::vector<std::unique_ptr<Listening>> listening;
     std::thread thread;
     std::promise<void> ended;
@@ -231,14 +241,16 @@ void HttpEngine::start() {
 
 void HttpEngine::stop(std::chrono::milliseconds limit) {
     if (!impl_ || impl_->stopping.exchange(true)) return;
-    // Store reads not yet started are not begun: their requests get the busy reply at once.
-    impl_->pool->closed = true;
     for (auto& loop : impl_->loops) {
         Loop* raw = loop.get();
         asio::post(loop->ioc, [raw] {
             beast::error_code ignored;
             for (auto& listening : raw->listening) listening->acceptor->close(ignored);
             for (tcp::socket* socket : raw->waiting) socket->close(ignored);
+            // Blocking work not yet begun is dropped: its request gets the busy reply now.
+            for (const auto& outcome : raw->blocking) {
+                if (!outcome->claimed.exchange(true)) outcome->timer.cancel();
+            }
         });
     }
     const auto deadline = Clock::now() + limit;
@@ -302,21 +314,18 @@ awaitable<void> HttpEngine::Impl::connection(Loop& loop, tcp::socket socket,
 }
 
 awaitable<HttpReply> HttpEngine::Impl::runBlocking(Loop& loop, HttpReply pending) {
+    if (stopping) co_return pending.timedOut();
     if (pool->inFlight.fetch_add(1) >= limits.blockingQueue) {
         pool->inFlight.fetch_sub(1);
         co_return pending.timedOut();
     }
-    struct Outcome {
-        explicit Outcome(asio::io_context& ioc) : timer(ioc) {}
-        std::optional<HttpReply> reply;
-        asio::steady_timer timer;
-    };
-    auto outcome = std::make_shared<Outcome>(loop.ioc);
+    auto outcome = std::make_shared<BlockingOutcome>(loop.ioc);
     outcome->timer.expires_after(limits.blockingWait);
     asio::post(pool->ioc, [pool = pool, &loop, outcome, work = std::move(pending.blocking),
                            timedOut = pending.timedOut] {
+        const bool dropped = outcome->claimed.exchange(true);
         std::optional<HttpReply> done;
-        if (!pool->closed) {
+        if (!dropped) {
             try {
                 done = work();
             } catch (const std::exception&) {
@@ -325,14 +334,16 @@ awaitable<HttpReply> HttpEngine::Impl::runBlocking(Loop& loop, HttpReply pending
         }
         pool->inFlight.fetch_sub(1);
         const std::lock_guard lock(pool->mutex);
-        if (pool->loopsGone) return;
+        if (dropped || pool->loopsGone) return;
         asio::post(loop.ioc, [outcome, done = std::move(done)]() mutable {
             outcome->reply = std::move(done);
             outcome->timer.cancel();
         });
     });
+    loop.blocking.insert(outcome);
     beast::error_code ec;
     co_await outcome->timer.async_wait(withError(ec));
+    loop.blocking.erase(outcome);
     if (outcome->reply) co_return std::move(*outcome->reply);
     co_return pending.timedOut();
 }

@@ -7,8 +7,8 @@
 
 #include "appserver/cloud_service.h"
 #include "appserver/schedule.h"
-#include "platform/clock.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/clock.h"
 
 namespace sscplan::fuzz {
 

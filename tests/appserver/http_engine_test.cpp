@@ -114,7 +114,7 @@ TEST_F(EngineWithASlowStore, AReadOverItsWaitGetsTheBusyReply) {
 }
 
 // Both workers hang in a read and more reads wait behind them, each request allowed to
-// wait long: stop still returns, and the reads that waited are never begun.
+// wait long: stop still returns, and the reads that waited are never begun but answered.
 TEST_F(EngineWithASlowStore, StopIsBoundedWhileReadsHang) {
     start(std::chrono::seconds(20));
     std::vector<std::unique_ptr<Socket>> clients;
@@ -134,6 +134,11 @@ TEST_F(EngineWithASlowStore, StopIsBoundedWhileReadsHang) {
         << "stop waited for reads that hang";
     stopped.get();
     EXPECT_EQ(readsStarted_, 2) << "a read that had not started was begun after stop";
+    int busy = 0;
+    for (auto& client : clients) {
+        busy += client->reply(std::chrono::milliseconds(500)).starts_with("HTTP/1.1 503") ? 1 : 0;
+    }
+    EXPECT_EQ(busy, 10) << "each read dropped at stop gets the busy reply";
 }
 
 // One event loop; /echo answers a POST with its body, /newphase is what a request hidden
