@@ -1,5 +1,7 @@
 #include "appserver/http_engine.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,53 +11,48 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/span.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/http/span_body.hpp>
 
-#include <array>
+#include <condition_variable>
 #include <future>
-#include <limits>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
 
-#include "appserver/metrics.h"
-#include "appserver/request_log.h"
-#include "wire/protocol.h"
+#include "appserver/http_session.h"
 
 namespace sscplan::appserver {
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using asio::awaitable;
+using session_detail::withError;
 using Clock = std::chrono::steady_clock;
 
 // File descriptors beyond the connections: listeners, the store, the log, the pool.
 constexpr std::size_t kSpareFiles = 64;
-constexpr std::size_t kFirstRead = 512;
-// How long a refused request's unread rest is read and dropped before the close.
-constexpr std::chrono::milliseconds kLingerTime{1000};
-
-std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
-
-auto withError(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
 std::string hostForUrl(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+// Bytes a reply may have queued in the kernel beyond what the client's window takes.
+constexpr int kUnsentLowWater = 64 << 10;
+
+// A reply's sending waits for the client to take its bytes a little at a time, so that
+// each step's time-out sees how a slow reader progresses; the bytes in flight, and so the
+// rate over long links, are not bounded by it.
+void keepLittleUnsent(tcp::socket& socket) {
+    ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLowWater,
+                 sizeof kUnsentLowWater);
 }
 
 // Answers a connection past the ceiling without reading from it, then closes it.
@@ -66,79 +63,6 @@ void refuse(tcp::socket& socket) {
     beast::error_code ignored;
     socket.close(ignored);
 }
-
-HttpReply statusReply(unsigned status) {
-    HttpReply reply;
-    reply.status = status;
-    reply.result = std::to_string(status);
-    reply.close = status >= 400 && status != 404;
-    return reply;
-}
-
-}  // namespace
-
-struct Listening {
-    std::unique_ptr<tcp::acceptor> acceptor;
-    std::string bound;  // "HOST:PORT"
-};
-
-// Declared so that what the connections' coroutines touch outlives the io_context, whose
-// destruction ends any coroutine a forced stop left behind.
-struct HttpEngine::Loop {
-    // The acceptors go while the io_context they belong to is still there.
-    ~Loop() { listening.clear(); }
-
-    // Connections waiting for (the rest of) a request's header: closed at once on stop.
-    // Touched on the loop's own thread only.
-    std::set<beast::tcp_stream*> waiting;
-    asio::io_context ioc{1};
-    std::vector<std::unique_ptr<Listening>> listening;
-    std::thread thread;
-    std::promise<void> ended;
-};
-
-struct HttpEngine::Impl {
-    Impl(const HttpRouter& router, RequestLog& log, const EngineLimits& limits)
-        : router(router), log(log), limits(limits), pool(limits.blockingThreads) {}
-
-    awaitable<void> accept(Loop& loop, Listening& listening);
-    awaitable<void> session(Loop& loop, tcp::socket socket, std::string_view listener);
-    awaitable<bool> readBody(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                             http::request_parser<http::buffer_body>& parser, HttpRequest& request);
-    awaitable<HttpReply> runBlocking(Loop& loop, HttpReply pending);
-    awaitable<void> linger(beast::tcp_stream& stream);
-    HttpReply answer(const HttpRequest& request) const;
-
-    const HttpRouter& router;
-    RequestLog& log;
-    const EngineLimits limits;
-    std::atomic<std::size_t> connections{0};
-    std::atomic<std::uint64_t> refused{0};
-    ServerMetrics* metrics = nullptr;
-    std::atomic<std::size_t> blockingInFlight{0};
-    std::atomic<bool> stopping{false};
-    bool started = false;
-    std::vector<std::unique_ptr<Loop>> loops;
-    asio::thread_pool pool;
-};
-
-namespace {
-
-// Marks a connection as waiting for a request for as long as it lives.
-class WaitingMark {
-  public:
-    WaitingMark(std::set<beast::tcp_stream*>& waiting, beast::tcp_stream& stream)
-        : waiting_(waiting), stream_(&stream) {
-        waiting_.insert(stream_);
-    }
-    ~WaitingMark() { waiting_.erase(stream_); }
-    WaitingMark(const WaitingMark&) = delete;
-    WaitingMark& operator=(const WaitingMark&) = delete;
-
-  private:
-    std::set<beast::tcp_stream*>& waiting_;
-    beast::tcp_stream* stream_;
-};
 
 class ConnectionSlot {
   public:
@@ -153,16 +77,106 @@ class ConnectionSlot {
 
 }  // namespace
 
+struct Listening {
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::string bound;  // "HOST:PORT"
+};
+
+// The worker threads of blocking work. Shared with those threads: one still inside a read
+// when stop's limit runs out is left to finish on its own, and the engine goes without it.
+struct BlockingPool {
+    explicit BlockingPool(unsigned threads) : running(threads) {}
+
+    asio::io_context ioc{1};
+    asio::executor_work_guard<asio::io_context::executor_type> keep{ioc.get_executor()};
+    std::atomic<std::size_t> inFlight{0};  // waiting or running
+    std::mutex mutex;
+    std::condition_variable ended;
+    unsigned running;        // threads not yet ended; under `mutex`
+    bool loopsGone = false;  // the loops may no longer be told of results; under `mutex`
+    std::vector<std::thread> threads;
+};
+
+// One request's blocking work: its result, and the timer of its bounded wait. Claimed
+// once, by the worker that begins it or by stop, which drops it unbegun.
+struct BlockingOutcome {
+    explicit BlockingOutcome(asio::io_context& ioc) : timer(ioc) {}
+    std::optional<HttpReply> reply;
+    asio::steady_timer timer;
+    std::atomic<bool> claimed{false};
+};
+
+// Declared so that what the connections' coroutines touch outlives the io_context, whose
+// destruction ends any coroutine a forced stop left behind.
+struct HttpEngine::Loop {
+    Loop(const HttpRouter& router, RequestLog& log, const EngineLimits& limits,
+         const std::atomic<bool>& stopping)
+        : context{router, log, limits, stopping, {}, nullptr, &waiting} {}
+    // The acceptors go while the io_context they belong to is still there.
+    ~Loop() { listening.clear(); }
+
+    // Connections waiting for (the rest of) a request's header: closed at once on stop.
+    // Touched on the loop's own thread only.
+    std::set<tcp::socket*> waiting;
+    SessionContext context;
+    asio::io_context ioc{1};
+    // The blocking work its requests wait for; touched on the loop's own thread only.
+    std::set<std::shared_ptr<BlockingOutcome>> blocking;
+    std::vector<std::unique_ptr<Listening>> listening;
+    std::thread thread;
+    std::promise<void> ended;
+};
+
+struct HttpEngine::Impl {
+    Impl(const HttpRouter& router, RequestLog& log, const EngineLimits& limits)
+        : router(router),
+          log(log),
+          limits(limits),
+          pool(std::make_shared<BlockingPool>(limits.blockingThreads)) {
+        for (unsigned i = 0; i < limits.blockingThreads; ++i) {
+            pool->threads.emplace_back([pool = pool] {
+                pool->ioc.run();
+                const std::lock_guard lock(pool->mutex);
+                --pool->running;
+                pool->ended.notify_all();
+            });
+        }
+    }
+
+    awaitable<void> accept(Loop& loop, Listening& listening);
+    awaitable<void> connection(Loop& loop, tcp::socket socket, std::string_view listener);
+    awaitable<HttpReply> runBlocking(Loop& loop, HttpReply pending);
+    void stopPool(Clock::time_point deadline);
+
+    const HttpRouter& router;
+    RequestLog& log;
+    const EngineLimits limits;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<std::uint64_t> refused{0};
+    std::atomic<bool> stopping{false};
+    bool started = false;
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::shared_ptr<BlockingPool> pool;
+};
+
 HttpEngine::HttpEngine(const HttpRouter& router, RequestLog& log, EngineLimits limits)
     : limits_(limits) {
     if (limits_.loops == 0) limits_.loops = std::max(1u, std::thread::hardware_concurrency());
     impl_ = std::make_unique<Impl>(router, log, limits_);
-    for (unsigned i = 0; i < limits_.loops; ++i) impl_->loops.push_back(std::make_unique<Loop>());
+    for (unsigned i = 0; i < limits_.loops; ++i) {
+        impl_->loops.push_back(std::make_unique<Loop>(router, log, impl_->limits, impl_->stopping));
+        Loop* loop = impl_->loops.back().get();
+        loop->context.runBlocking = [impl = impl_.get(), loop](HttpReply pending) {
+            return impl->runBlocking(*loop, std::move(pending));
+        };
+    }
 }
 
 HttpEngine::~HttpEngine() { stop(); }
 
-void HttpEngine::countInto(ServerMetrics& metrics) { impl_->metrics = &metrics; }
+void HttpEngine::countInto(ServerMetrics& metrics) {
+    for (auto& loop : impl_->loops) loop->context.metrics = &metrics;
+}
 
 std::uint64_t HttpEngine::openConnections() const {
     return impl_->connections.load(std::memory_order_relaxed);
@@ -232,7 +246,11 @@ void HttpEngine::stop(std::chrono::milliseconds limit) {
         asio::post(loop->ioc, [raw] {
             beast::error_code ignored;
             for (auto& listening : raw->listening) listening->acceptor->close(ignored);
-            for (beast::tcp_stream* stream : raw->waiting) stream->socket().close(ignored);
+            for (tcp::socket* socket : raw->waiting) socket->close(ignored);
+            // Blocking work not yet begun is dropped: its request gets the busy reply now.
+            for (const auto& outcome : raw->blocking) {
+                if (!outcome->claimed.exchange(true)) outcome->timer.cancel();
+            }
         });
     }
     const auto deadline = Clock::now() + limit;
@@ -243,7 +261,23 @@ void HttpEngine::stop(std::chrono::milliseconds limit) {
         }
         loop->thread.join();
     }
-    impl_->pool.join();
+    impl_->stopPool(deadline);
+}
+
+// Waits for the reads under way until `deadline`; a thread still in one then is let go.
+void HttpEngine::Impl::stopPool(Clock::time_point deadline) {
+    std::unique_lock lock(pool->mutex);
+    pool->loopsGone = true;
+    pool->keep.reset();
+    const bool ended = pool->ended.wait_until(lock, deadline, [&] { return pool->running == 0; });
+    lock.unlock();
+    for (std::thread& thread : pool->threads) {
+        if (ended) {
+            thread.join();
+        } else {
+            thread.detach();
+        }
+    }
 }
 
 awaitable<void> HttpEngine::Impl::accept(Loop& loop, Listening& listening) {
@@ -266,189 +300,50 @@ awaitable<void> HttpEngine::Impl::accept(Loop& loop, Listening& listening) {
             continue;
         }
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(loop.ioc, session(loop, std::move(socket), listening.bound), asio::detached);
+        keepLittleUnsent(socket);
+        asio::co_spawn(loop.ioc, connection(loop, std::move(socket), listening.bound),
+                       asio::detached);
     }
 }
 
-HttpReply HttpEngine::Impl::answer(const HttpRequest& request) const {
-    const HttpHandler* handler = router.find(request.method, request.path);
-    if (!handler) return statusReply(404);
-    try {
-        return (*handler)(request);
-    } catch (const std::exception&) {
-        return statusReply(500);
-    }
-}
-
-awaitable<void> HttpEngine::Impl::session(Loop& loop, tcp::socket socket,
-                                          std::string_view listener) {
+awaitable<void> HttpEngine::Impl::connection(Loop& loop, tcp::socket socket,
+                                             std::string_view listener) {
     ConnectionSlot slot(connections);
     beast::tcp_stream stream(std::move(socket));
-    beast::flat_buffer buffer(limits.maxHeaderBytes + kFirstRead);
-    beast::error_code ec;
-    for (;;) {
-        http::request_parser<http::buffer_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(limits.maxHeaderBytes));
-        // The body is limited by readBody; Beast 1.74 takes a limit of "none" for zero.
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        {
-            WaitingMark mark(loop.waiting, stream);
-            if (stopping) break;
-            if (buffer.size() == 0) {
-                stream.expires_after(limits.idleTimeout);
-                const std::size_t got =
-                    co_await stream.async_read_some(buffer.prepare(kFirstRead), withError(ec));
-                if (ec) break;
-                buffer.commit(got);
-            }
-            stream.expires_after(limits.headerTimeout);
-            co_await http::async_read_header(stream, buffer, parser, withError(ec));
-            if (ec == http::error::need_buffer) ec = {};  // the body follows
-        }
-        const auto start = Clock::now();
-        HttpRequest request;
-        HttpReply reply;
-        const bool tooLong = ec == http::error::header_limit || ec == http::error::buffer_overflow;
-        if (ec && !tooLong && ec != http::error::bad_method && ec != http::error::bad_target &&
-            ec != http::error::bad_field && ec != http::error::bad_value &&
-            ec != http::error::bad_version && ec != http::error::bad_line_ending &&
-            ec != http::error::bad_content_length && ec != http::error::bad_transfer_encoding) {
-            break;  // gone, timed out or closed on stop: nobody to answer
-        }
-        auto& head = parser.get();
-        const auto fields = static_cast<std::size_t>(std::distance(head.begin(), head.end()));
-        if (tooLong || fields > limits.maxHeaderFields) {
-            reply = statusReply(431);
-        } else if (ec) {
-            reply = statusReply(400);
-        } else {
-            request.method = std::string(view(head.method_string()));
-            const std::string_view target = view(head.target());
-            const std::size_t mark = target.find('?');
-            if (!protocol::percentDecode(target.substr(0, mark), request.path)) {
-                reply = statusReply(400);
-            } else {
-                if (mark != std::string_view::npos) request.query = target.substr(mark + 1);
-                request.host = std::string(view(head[http::field::host]));
-                request.listener = listener;
-                if (!parser.is_done() && !co_await readBody(stream, buffer, parser, request)) break;
-                reply = answer(request);
-                if (reply.blocking) reply = co_await runBlocking(loop, std::move(reply));
-            }
-        }
-        const bool keepAlive =
-            !ec && head.keep_alive() && !reply.close && !request.bodyTooLarge && !stopping;
-        const std::int64_t latencyUs =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        if (metrics) metrics->request(reply.function, reply.result, latencyUs);
-        log.request(reply.function, reply.result, latencyUs,
-                    request.method.empty() ? std::string_view("-") : request.method,
-                    request.path.empty() ? std::string_view("-") : request.path);
-
-        http::response<http::span_body<const char>> response;
-        response.version(ec ? 11 : head.version());
-        response.result(reply.status);
-        if (!reply.contentType.empty())
-            response.set(http::field::content_type, beast::string_view(reply.contentType));
-        if (reply.noCache) response.set(http::field::cache_control, "no-cache");
-        const std::string_view text = reply.bodyText();
-        response.body() = beast::span<const char>(text.data(), text.size());
-        response.keep_alive(keepAlive);
-        response.prepare_payload();
-        if (request.method == "HEAD") response.body() = beast::span<const char>();
-        stream.expires_after(limits.bodyTimeout);
-        co_await http::async_write(stream, response, withError(ec));
-        if (ec) break;
-        if (!keepAlive) {
-            // A refused request may have left input unread; closing on it would reset the
-            // connection and could take the reply with it, so its rest is read first.
-            if (reply.status >= 400 || request.bodyTooLarge) co_await linger(stream);
-            break;
-        }
-    }
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.socket().close(ec);
-}
-
-awaitable<bool> HttpEngine::Impl::readBody(beast::tcp_stream& stream, beast::flat_buffer& buffer,
-                                           http::request_parser<http::buffer_body>& parser,
-                                           HttpRequest& request) {
-    beast::error_code ec;
-    const auto declared = parser.content_length();
-    if (declared && *declared > limits.drainBodyBytes) {
-        // Not read at all: the connection closes after the reply.
-        request.bodyTooLarge = true;
-        co_return true;
-    }
-    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-        http::response<http::empty_body> goOn{http::status::continue_, 11};
-        stream.expires_after(limits.bodyTimeout);
-        co_await http::async_write(stream, goOn, withError(ec));
-        if (ec) co_return false;
-    }
-    // Over the limit, the body is read on and dropped up to drainBodyBytes, so that the
-    // client, still sending, gets to read the refusal.
-    std::array<char, 8192> chunk;
-    std::size_t received = 0;
-    stream.expires_after(limits.bodyTimeout);
-    while (!parser.is_done()) {
-        auto& body = parser.get().body();
-        body.data = chunk.data();
-        body.size = chunk.size();
-        co_await http::async_read_some(stream, buffer, parser, withError(ec));
-        if (ec == http::error::need_buffer) ec = {};
-        if (ec) co_return false;
-        const std::size_t got = chunk.size() - body.size;
-        received += got;
-        if (received > limits.maxBodyBytes) {
-            request.bodyTooLarge = true;
-            request.body.clear();
-        } else {
-            request.body.append(chunk.data(), got);
-        }
-        if (received > limits.drainBodyBytes) co_return true;
-    }
-    co_return true;
-}
-
-awaitable<void> HttpEngine::Impl::linger(beast::tcp_stream& stream) {
-    beast::error_code ec;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream.expires_after(kLingerTime);
-    std::array<char, 4096> sink;
-    for (std::size_t read = 0; !ec && read < limits.drainBodyBytes;) {
-        read += co_await stream.async_read_some(asio::buffer(sink), withError(ec));
-    }
+    co_await HttpSession<beast::tcp_stream>(loop.context, stream, listener).run();
 }
 
 awaitable<HttpReply> HttpEngine::Impl::runBlocking(Loop& loop, HttpReply pending) {
-    if (blockingInFlight.fetch_add(1) >= limits.blockingQueue) {
-        blockingInFlight.fetch_sub(1);
+    if (stopping) co_return pending.timedOut();
+    if (pool->inFlight.fetch_add(1) >= limits.blockingQueue) {
+        pool->inFlight.fetch_sub(1);
         co_return pending.timedOut();
     }
-    struct Outcome {
-        explicit Outcome(asio::io_context& ioc) : timer(ioc) {}
-        std::optional<HttpReply> reply;
-        asio::steady_timer timer;
-    };
-    auto outcome = std::make_shared<Outcome>(loop.ioc);
+    auto outcome = std::make_shared<BlockingOutcome>(loop.ioc);
     outcome->timer.expires_after(limits.blockingWait);
-    asio::post(pool, [this, &loop, outcome, work = std::move(pending.blocking),
-                      timedOut = pending.timedOut] {
-        HttpReply done;
-        try {
-            done = work();
-        } catch (const std::exception&) {
-            done = timedOut();
+    asio::post(pool->ioc, [pool = pool, &loop, outcome, work = std::move(pending.blocking),
+                           timedOut = pending.timedOut] {
+        const bool dropped = outcome->claimed.exchange(true);
+        std::optional<HttpReply> done;
+        if (!dropped) {
+            try {
+                done = work();
+            } catch (const std::exception&) {
+                done = timedOut();
+            }
         }
-        blockingInFlight.fetch_sub(1);
+        pool->inFlight.fetch_sub(1);
+        const std::lock_guard lock(pool->mutex);
+        if (dropped || pool->loopsGone) return;
         asio::post(loop.ioc, [outcome, done = std::move(done)]() mutable {
             outcome->reply = std::move(done);
             outcome->timer.cancel();
         });
     });
+    loop.blocking.insert(outcome);
     beast::error_code ec;
     co_await outcome->timer.async_wait(withError(ec));
+    loop.blocking.erase(outcome);
     if (outcome->reply) co_return std::move(*outcome->reply);
     co_return pending.timedOut();
 }

@@ -23,8 +23,10 @@ class ServerMetrics;
 struct EngineLimits {
     unsigned loops = 0;                             // 0: one per core
     std::chrono::milliseconds headerTimeout{5000};  // from a request's first byte
-    std::chrono::milliseconds bodyTimeout{10000};   // for the whole body; also each reply
-    std::chrono::milliseconds idleTimeout{10000};   // a connection between requests
+    // For a request's whole body; a reply's sending may stall no longer than this (a slow
+    // reader that keeps taking it gets it whole).
+    std::chrono::milliseconds bodyTimeout{10000};
+    std::chrono::milliseconds idleTimeout{10000};  // a connection between requests
     std::size_t maxConnections = 20000;
     std::size_t maxHeaderBytes = 8192;
     std::size_t maxHeaderFields = 64;
@@ -48,7 +50,10 @@ class HttpEngine {
     bool listen(const std::string& host, int port, std::string& bound, std::string& error);
     void start();
     // Stops accepting, closes the connections that wait for a request, lets the requests
-    // in flight finish (at most `limit`) and waits for the loops to end.
+    // in flight finish and waits for the loops to end, all within `limit`. Blocking work
+    // not yet started is dropped (its request gets the busy reply); work still running at
+    // the limit is left to end on its own thread, so what it reads must outlive the
+    // engine or the process must be ending.
     void stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     const EngineLimits& limits() const { return limits_; }

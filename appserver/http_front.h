@@ -46,6 +46,7 @@ class HttpFront {
     void stop();
 
     HttpEngine& engine() { return engine_; }
+    const HttpRouter& router() const { return router_; }
 
   private:
     void route(std::optional<OfferedFile> offered);

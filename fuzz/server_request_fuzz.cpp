@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "appserver/cloud_service.h"
-#include "appserver/schedule.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_service.h"
 #include "wire/protocol.h"
 
 namespace {
@@ -18,43 +18,11 @@ using namespace sscplan;
 using namespace sscplan::appserver;
 using fuzz::require;
 
-constexpr std::int64_t kNow = 1781157600;
+constexpr std::int64_t kNow = fuzz::kServiceNow;
 const std::string kBase = "http://127.0.0.1:19300";
 
-// One service over a store of three draws for the whole run: requests never write.
-struct Service {
-    Service() {
-        std::string error;
-        store = DrawStore::open(fuzz::scratchFolder() + "/draws.sqlite", StoreOptions{}, error);
-        require(store != nullptr, "the scratch store opens");
-        const DrawHistory draws = {
-            {"20190307", "023", "2019-03-07 01:55:00", "90817", 123456},
-            {"20190307", "022", "2019-03-07 01:50:00", "00001", 7},
-            {"20190306", "120", "2019-03-07 00:00:00", "55555", 2147483647},
-        };
-        require(store->insert(draws, OnStored::kRefuse, error),
-                "the scratch store takes its draws");
-        board.publish(store->latest(DrawBoard::kSnapshotDraws),
-                      scheduledRecord(Slot{*parseDateText("20190307"), 24}));
-        callTokens = std::make_unique<CallTokens>(store->secret());
-        sessions = std::make_unique<SessionTokens>(store->secret());
-        ServiceConfig config;
-        config.updateFileName = "sscplan-1.50.bin";
-        config.notice = "公告";
-        service =
-            std::make_unique<CloudService>(config, board, *store, *callTokens, *sessions, clock);
-    }
-
-    FixedClock clock{0, kNow};
-    std::unique_ptr<DrawStore> store;
-    DrawBoard board;
-    std::unique_ptr<CallTokens> callTokens;
-    std::unique_ptr<SessionTokens> sessions;
-    std::unique_ptr<CloudService> service;
-};
-
-Service& service() {
-    static Service instance;
+fuzz::ScratchService& service() {
+    static fuzz::ScratchService instance;
     return instance;
 }
 
@@ -78,7 +46,7 @@ void requireWellFormedReply(const ServiceReply& reply) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    Service& s = service();
+    fuzz::ScratchService& s = service();
     const std::string rest(fuzz::inputText(data + 1, size - 1));
     std::string body;
     if (data[0] % 2 == 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "tests/appserver/raw_socket.h"
 #include "tests/appserver/server_process.h"
@@ -135,6 +136,54 @@ TEST_F(FrontLimits, ATokenRequestOfTwentyDigitsIsRefused) {
         EXPECT_NE(reply.find(R"("errcode":"1002")"), std::string::npos) << reply;
     }
     EXPECT_NE(latestPeriod(port).find("200 OK"), std::string::npos);
+}
+
+// An offered update far bigger than what the body time-out lets a slow link carry at once.
+class FrontWithABigOffer : public FrontLimits {
+  protected:
+    static constexpr std::size_t kBytes = 4 << 20;
+
+    std::unique_ptr<ServerProcess> startOffering() {
+        const std::string file = dir_.file("sscplan-1.50.bin");
+        sscplan::testing::writeTestFile(file, std::string(kBytes, 'u'));
+        sscplan::testing::writeTestFile(file + ".sig", "signature bytes");
+        return start({"--offer-version", "1.50", "--offer-file", file, "--body-timeout-ms", "200"});
+    }
+
+    // Asks for the update through a small receive window.
+    static std::unique_ptr<Socket> askForTheUpdate(int port) {
+        auto socket = std::make_unique<Socket>(port, 16 << 10);
+        EXPECT_TRUE(socket->send(
+            "GET /update/sscplan-1.50.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        return socket;
+    }
+};
+
+TEST_F(FrontWithABigOffer, ASlowReaderGetsTheUpdateWhole) {
+    auto server = startOffering();
+    ASSERT_TRUE(server);
+    auto socket = askForTheUpdate(server->port(0));
+    // Some MB/s in slices: the whole takes far longer than the body time-out, each slice
+    // far less.
+    std::size_t received = 0;
+    for (bool closed = false; !closed;) {
+        const std::string part = socket->readSome(64 << 10, closed, std::chrono::seconds(5));
+        if (part.empty()) break;
+        received += part.size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(received, kBytes) << "the update was cut before its end";
+}
+
+TEST_F(FrontWithABigOffer, AStalledReaderIsCutOff) {
+    auto server = startOffering();
+    ASSERT_TRUE(server);
+    auto socket = askForTheUpdate(server->port(0));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // five body time-outs
+    bool closed = false;
+    const std::string received = socket->readAll(closed);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(received.size(), kBytes) << "a reader that stalled got the whole update";
 }
 
 }  // namespace

@@ -14,7 +14,12 @@ namespace sscplan::appserver::testing {
 // A plain TCP connection to a loopback port; every wait bounded.
 class Socket {
   public:
-    explicit Socket(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // `receiveBuffer` (bytes, 0: the system's) is set before connecting, so that the
+    // window the server sees stays that small.
+    explicit Socket(int port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveBuffer > 0) {
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -51,6 +56,19 @@ class Socket {
             }
             text.append(buffer, static_cast<std::size_t>(got));
         }
+    }
+    // At most `most` bytes, whatever has arrived within `limit`; `closed` when the server
+    // closed the connection.
+    std::string readSome(std::size_t most, bool& closed,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::string text(most, '\0');
+        closed = false;
+        pollfd fd{fd_, POLLIN, 0};
+        if (::poll(&fd, 1, static_cast<int>(limit.count())) <= 0) return {};
+        const ssize_t got = ::recv(fd_, text.data(), most, 0);
+        closed = got <= 0;
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return text;
     }
     // The first reply's text up to its end or `limit`; for a one-request exchange that
     // the server closes or answers with a Content-Length.
