@@ -115,6 +115,7 @@ struct HttpEngine::Impl {
     std::atomic<std::size_t> connections{0};
     std::atomic<std::uint64_t> refused{0};
     ServerMetrics* metrics = nullptr;
+    bool logRequests = true;
     std::atomic<std::size_t> blockingInFlight{0};
     std::atomic<bool> stopping{false};
     bool started = false;
@@ -163,6 +164,8 @@ HttpEngine::HttpEngine(const HttpRouter& router, RequestLog& log, EngineLimits l
 HttpEngine::~HttpEngine() { stop(); }
 
 void HttpEngine::countInto(ServerMetrics& metrics) { impl_->metrics = &metrics; }
+
+void HttpEngine::keepRequestsOutOfLog() { impl_->logRequests = false; }
 
 std::uint64_t HttpEngine::openConnections() const {
     return impl_->connections.load(std::memory_order_relaxed);
@@ -341,9 +344,11 @@ awaitable<void> HttpEngine::Impl::session(Loop& loop, tcp::socket socket,
         const std::int64_t latencyUs =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         if (metrics) metrics->request(reply.function, reply.result, latencyUs);
-        log.request(reply.function, reply.result, latencyUs,
-                    request.method.empty() ? std::string_view("-") : request.method,
-                    request.path.empty() ? std::string_view("-") : request.path);
+        if (logRequests) {
+            log.request(reply.function, reply.result, latencyUs,
+                        request.method.empty() ? std::string_view("-") : request.method,
+                        request.path.empty() ? std::string_view("-") : request.path);
+        }
 
         http::response<http::span_body<const char>> response;
         response.version(ec ? 11 : head.version());
