@@ -172,13 +172,6 @@ TEST(CliCommands, RefusesUnknownCommandsAndOptions) {
          "must not be one of the public"},
         {{"serve", "--listen", "127.0.0.1:19555", "--admin-listen", "[::]:19555"},
          "must not be one of the public"},
-        // Unauthenticated /health and /metrics reach other machines only when asked for.
-        {{"serve", "--admin-listen", "0.0.0.0:19556"}, "or add --admin-allow-remote"},
-        {{"serve", "--admin-listen", "[::]:19556"}, "or add --admin-allow-remote"},
-        {{"serve", "--admin-listen", "192.0.2.7:19556"}, "or add --admin-allow-remote"},
-        {{"serve", "--admin-listen", "admin.example:19556"}, "or add --admin-allow-remote"},
-        {{"serve", "--admin-listen", "128.0.0.1:19556"}, "or add --admin-allow-remote"},
-        {{"serve", "--admin-allow-remote"}, "--admin-allow-remote needs --admin-listen"},
     };
     for (const Case& c : cases) {
         std::ostringstream out, err;
@@ -235,6 +228,31 @@ TEST(CliCommands, ReportTheFirstFaultOfTheCommandLine) {
         EXPECT_EQ(runCli(c.args, out, err), 2) << c.err;
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(out.str(), "") << c.err;
+    }
+}
+
+// Run as a process: a server that wrongly takes its options keeps running.
+TEST(CliCommands, AnAdminAddressOffLoopbackNeedsConsent) {
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--admin-listen", "0.0.0.0:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "[::]:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "192.0.2.7:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "admin.example:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "128.0.0.1:0"}, "or add --admin-allow-remote"},
+        {{"--admin-allow-remote"}, "--admin-allow-remote needs --admin-listen"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"serve", "--db", dir.file("draws.sqlite"), "--listen",
+                                         "127.0.0.1:0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testing::RunResult refused = testing::runServer(args, std::chrono::seconds(10));
+        EXPECT_EQ(refused.exitCode, 2) << c.args[0] << " " << refused.err;
+        EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
     }
 }
 
