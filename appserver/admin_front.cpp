@@ -30,6 +30,7 @@ HttpReply document(unsigned status, const char* contentType, std::string body,
 
 AdminFront::AdminFront(AdminSources sources, RequestLog& log)
     : sources_(sources), engine_(router_, log, adminLimits()) {
+    engine_.keepRequestsOutOfLog();
     router_.get("/health", [this](const HttpRequest&) {
         const HealthInput input = healthInput();
         const HealthVerdict verdict = judgeHealth(input);

@@ -16,7 +16,10 @@ constexpr const char* kUsage =
     "        [--log-requests] [--loops N] [--max-connections N] [--header-timeout-ms MS]\n"
     "        [--body-timeout-ms MS] [--idle-timeout-ms MS] [--max-header-bytes N]\n"
     "        [--max-header-fields N] [--store-wait-ms MS]\n"
-    "        answer the desktop program (default 127.0.0.1:19300 and 127.0.0.1:19200)\n"
+    "        [--admin-listen HOST:PORT [--admin-allow-remote]]\n"
+    "        answer the desktop program (default 127.0.0.1:19300 and 127.0.0.1:19200);\n"
+    "        --admin-listen answers /health and /metrics to the operator, on loopback\n"
+    "        unless --admin-allow-remote lets other machines reach it\n"
     "  import FILE                       store the draws of a draws file (all or none)\n"
     "  add DATE PERIOD NUMBERS [--time T] record one official result\n"
     "  export [--count N]                print the stored draws, newest first\n"
@@ -28,16 +31,23 @@ constexpr const char* kUsage =
 struct Command {
     std::string_view name;
     int (*run)(CommandArgs args, std::ostream& out, std::ostream& err);
+    std::vector<OptionRule> (*options)();
 };
 
 constexpr Command kCommands[] = {
-    {"serve", runServeCommand},
-    {"import", runImportCommand},
-    {"add", runAddCommand},
-    {"export", runExportCommand},
+    {"serve", runServeCommand, serveOptions},
+    {"import", runImportCommand, importOptions},
+    {"add", runAddCommand, addOptions},
+    {"export", runExportCommand, exportOptions},
 };
 
 }  // namespace
+
+std::vector<CommandOptions> everyCommandOptions() {
+    std::vector<CommandOptions> all;
+    for (const Command& command : kCommands) all.push_back({command.name, command.options()});
+    return all;
+}
 
 std::string defaultStorePath() {
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -33,7 +33,8 @@ struct ServeOptions {
     std::optional<ListenAddress> adminListen;  // /health and /metrics; none when not given
 };
 
-// "HOST:PORT" or "[V6HOST]:PORT"; nullopt unless the port is 0 ... 65535.
+// "HOST:PORT" or "[V6HOST]:PORT"; nullopt unless the port is 0 ... 65535. The host
+// "localhost" is read as 127.0.0.1.
 std::optional<ListenAddress> parseListenAddress(const std::string& text);
 
 // $XDG_DATA_HOME/sscplan/draws.sqlite, else ~/.local/share/sscplan/draws.sqlite; empty

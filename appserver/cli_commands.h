@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/options.h"
 
@@ -19,6 +20,19 @@ int runServeCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 int runExportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+
+// The options each command reads.
+std::vector<OptionRule> serveOptions();
+std::vector<OptionRule> importOptions();
+std::vector<OptionRule> addOptions();
+std::vector<OptionRule> exportOptions();
+
+// Each command with the options it reads: what --help names.
+struct CommandOptions {
+    std::string_view command;
+    std::vector<OptionRule> options;
+};
+std::vector<CommandOptions> everyCommandOptions();
 
 // ssc-server's options: an option may be repeated (what that means is the command's to
 // say), "--name VALUE" takes the next word whatever it is, and "--" is no option.

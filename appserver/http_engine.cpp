@@ -178,6 +178,10 @@ void HttpEngine::countInto(ServerMetrics& metrics) {
     for (auto& loop : impl_->loops) loop->context.metrics = &metrics;
 }
 
+void HttpEngine::keepRequestsOutOfLog() {
+    for (auto& loop : impl_->loops) loop->context.logRequests = false;
+}
+
 std::uint64_t HttpEngine::openConnections() const {
     return impl_->connections.load(std::memory_order_relaxed);
 }

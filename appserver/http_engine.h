@@ -61,6 +61,9 @@ class HttpEngine {
     // Counts every answered request into `metrics` too (before start(); it must outlive
     // the engine).
     void countInto(ServerMetrics& metrics);
+    // Leaves the answered requests out of the request log and its summary (before start()):
+    // the operator's checks are not the public's requests.
+    void keepRequestsOutOfLog();
     std::uint64_t openConnections() const;
     std::uint64_t refusedAtCeiling() const;
 

@@ -45,6 +45,7 @@ struct SessionContext {
     // Runs a reply's blocking work off the event loop, within the bounded wait.
     std::function<boost::asio::awaitable<HttpReply>(HttpReply)> runBlocking;
     ServerMetrics* metrics = nullptr;
+    bool logRequests = true;  // off for the operator's checks, which are not the public's
     // The sockets waiting for a request; touched on the loop's own thread only.
     std::set<boost::asio::ip::tcp::socket*>* waiting = nullptr;
 };
@@ -207,9 +208,11 @@ boost::asio::awaitable<void> HttpSession<Stream>::run() {
         const std::int64_t latencyUs =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         if (context_.metrics) context_.metrics->request(reply.function, reply.result, latencyUs);
-        context_.log.request(reply.function, reply.result, latencyUs,
-                             request.method.empty() ? std::string_view("-") : request.method,
-                             request.path.empty() ? std::string_view("-") : request.path);
+        if (context_.logRequests) {
+            context_.log.request(reply.function, reply.result, latencyUs,
+                                 request.method.empty() ? std::string_view("-") : request.method,
+                                 request.path.empty() ? std::string_view("-") : request.path);
+        }
         if (!co_await send(reply, request, ec ? 11 : head.version(), keepAlive)) break;
         if (!keepAlive) {
             // A refused request may have left input unread; closing on it would reset the

@@ -1,11 +1,13 @@
 #include "appserver/request_log.h"
 
-#include <atomic>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
-
-#include "appserver/log_line.h"
 
 namespace sscplan::appserver {
 namespace {
@@ -24,6 +26,12 @@ std::string durationText(double us) {
 }
 
 std::atomic<std::uint64_t> nextLogId{1};
+
+// How long the writer waits for the log at a time before it looks whether the stop's
+// grace has run out.
+constexpr int kWaitStepMs = 100;
+
+static_assert(kLongestLogLine <= PIPE_BUF, "a line goes into a pipe in one write");
 
 }  // namespace
 
@@ -84,11 +92,11 @@ void RequestLog::line(std::string text) {
 }
 
 void RequestLog::enqueue(std::string text) {
-    if (queue_.size() >= options_.queuedLines) {
+    if (writerEnded_ || queue_.size() >= options_.queuedLines) {
         ++dropped_;
         return;
     }
-    queue_.push_back(std::move(text));
+    queue_.push_back(logLineText(text));
     wake_.notify_one();
 }
 
@@ -153,9 +161,32 @@ void RequestLog::stop() {
         std::lock_guard lock(mutex_);
         if (stopping_ || !writer_.joinable()) return;
         stopping_ = true;
+        giveUpAt_ = std::chrono::steady_clock::now() + options_.stopGrace;
+        // The last summary, even when the queue is full: it tells what was dropped.
+        if (auto summary = summaryText()) queue_.push_back(logLineText(*summary));
         wake_.notify_one();
     }
     writer_.join();
+}
+
+bool RequestLog::writeOut(std::string_view lines) {
+    while (!lines.empty()) {
+        pollfd ready{options_.fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, kWaitStepMs);
+        if (polled < 0 && errno != EINTR) return false;
+        if (polled > 0) {
+            // Room for a page: a write of whole lines up to that size goes in at once.
+            const ssize_t n = ::write(options_.fd, lines.data(), lines.size());
+            if (n > 0) {
+                lines.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                return false;  // the log is gone
+            }
+        } else if (std::chrono::steady_clock::now() >= giveUpAt_.load()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void RequestLog::writerLoop() {
@@ -163,25 +194,36 @@ void RequestLog::writerLoop() {
     auto nextSummary = std::chrono::steady_clock::now() + options_.summaryEvery;
     for (;;) {
         wake_.wait_until(lock, nextSummary, [this] { return stopping_ || !queue_.empty(); });
-        const bool due = std::chrono::steady_clock::now() >= nextSummary;
-        if (due || stopping_) {
+        if (!stopping_ && std::chrono::steady_clock::now() >= nextSummary) {
             // The summary is written even when the queue is full: it is the line that
             // tells what was dropped.
-            if (auto summary = summaryText()) queue_.push_back(std::move(*summary));
+            if (auto summary = summaryText()) queue_.push_back(logLineText(*summary));
+            nextSummary = std::chrono::steady_clock::now() + options_.summaryEvery;
         }
-        if (due) nextSummary = std::chrono::steady_clock::now() + options_.summaryEvery;
         std::string batch;
-        while (!queue_.empty() && batch.size() < 64 * 1024) {
-            batch += "ssc-server: " + queue_.front() + "\n";
+        std::uint64_t lines = 0;
+        while (!queue_.empty() && batch.size() + queue_.front().size() <= kLongestLogLine) {
+            batch += queue_.front();
             queue_.pop_front();
+            ++lines;
         }
         if (!batch.empty()) {
             lock.unlock();
-            writeAll(options_.fd, batch);
+            const bool written = writeOut(batch);
             lock.lock();
+            if (!written) dropped_ += lines;
+            if (!written && std::chrono::steady_clock::now() >= giveUpAt_.load()) {
+                dropped_ += queue_.size();  // the stop's grace is over
+                queue_.clear();
+                writerEnded_ = true;
+                return;
+            }
             continue;
         }
-        if (stopping_) return;
+        if (stopping_) {
+            writerEnded_ = true;
+            return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,11 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "appserver/log_line.h"
+
 // The server's log as a service wants it. By default: errors, start and stop, and one
 // summary line a minute (requests by function and errcode, latency percentiles); a line
 // per request only when asked for. Lines are queued and written by a thread of their
 // own, so a slow or full log pipe never stalls a request: past the queue's size a line is
-// dropped and counted, and the next summary says how many.
+// dropped and counted, and the next summary says how many. The writer itself waits on the
+// log only with a time-out, so that a stalled pipe cannot hold up the stop either: at the
+// stop the queue has `stopGrace` to be written, and what is left then is dropped.
+// While a server runs, its log also takes every logLine (see LogLinesTo).
 
 namespace sscplan::appserver {
 
@@ -27,9 +33,10 @@ struct RequestLogOptions {
     std::size_t queuedLines = 4096;
     std::chrono::milliseconds summaryEvery{60000};
     int fd = 2;  // where the lines go
+    std::chrono::milliseconds stopGrace{3000};
 };
 
-class RequestLog {
+class RequestLog final : public LineSink {
   public:
     explicit RequestLog(RequestLogOptions options);
     ~RequestLog();
@@ -40,9 +47,10 @@ class RequestLog {
     void request(std::string_view function, std::string_view result, std::int64_t latencyUs,
                  std::string_view method, std::string_view path);
     // A line that is always written (start, stop, errors), queued like the others.
-    void line(std::string text);
+    void line(std::string text) override;
 
-    // Writes the summary of what is left and every queued line, then ends the writer.
+    // Writes the summary of what is left and every queued line (within stopGrace), then
+    // ends the writer. Lines given later are dropped.
     void stop();
 
     std::uint64_t dropped() const;
@@ -61,6 +69,9 @@ class RequestLog {
     Tally& tallyOfThisThread();
 
     void enqueue(std::string text);  // caller holds mutex_
+    // Writes whole lines of at most kLongestLogLine bytes, waiting for the log only while
+    // the stop's grace lasts; false when they were not written.
+    bool writeOut(std::string_view lines);
     // The summary since the last one, none when nothing happened; resets the counts.
     // Caller holds mutex_.
     std::optional<std::string> summaryText();
@@ -72,6 +83,10 @@ class RequestLog {
     std::condition_variable wake_;
     std::deque<std::string> queue_;
     bool stopping_ = false;
+    bool writerEnded_ = false;
+    // When the writer gives up on a stalled log; far off until the stop.
+    std::atomic<std::chrono::steady_clock::time_point> giveUpAt_{
+        std::chrono::steady_clock::time_point::max()};
     std::uint64_t dropped_ = 0;
     std::uint64_t droppedReported_ = 0;
     std::vector<std::unique_ptr<Tally>> tallies_;  // under mutex_

@@ -59,6 +59,11 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // Every line of the running server, the keeper's and the store's too, goes through
+    // the queue of its log: a stalled stderr then costs lines, never a thread.
+    RequestLog log(RequestLogOptions{.perRequest = options.logRequests});
+    const LogLinesTo logLines(log);
+
     std::string error;
     if (options.db.empty()) {
         err << "ssc-server: no store: give --db FILE (neither XDG_DATA_HOME nor HOME is set)\n";
@@ -101,7 +106,6 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const CloudService service(config, board, *store, callTokens, sessions, clock);
-    RequestLog log(RequestLogOptions{.perRequest = options.logRequests});
     EngineLimits limits = options.limits;
     const std::size_t allowed = raiseOpenFilesFor(limits.maxConnections);
     if (allowed < limits.maxConnections) {

@@ -1,5 +1,8 @@
 // ssc-server serve: its options, checked before the server starts.
 
+#include <arpa/inet.h>
+
+#include <cstring>
 #include <vector>
 
 #include "appserver/cli.h"
@@ -14,6 +17,7 @@ constexpr OptionRule kServeRules[] = {
     kDbOption,
     {"--listen"},
     {"--admin-listen"},
+    {"--admin-allow-remote", OptionTakes::kNothing},
     {"--simulate", OptionTakes::kNothing},
     {"--no-simulate", OptionTakes::kNothing},
     {"--simulate-every"},
@@ -49,17 +53,12 @@ constexpr LimitOption kLimitOptions[] = {
     {"--store-wait-ms", 10, 600000, [](EngineLimits& l, long long v) { l.blockingWait = Ms(v); }},
 };
 
-std::vector<OptionRule> serveRules() {
-    std::vector<OptionRule> rules(std::begin(kServeRules), std::end(kServeRules));
-    for (const LimitOption& limit : kLimitOptions) rules.push_back({limit.name});
-    return rules;
-}
-
 // What the options say besides ServeOptions, for the checks across options.
 struct ServeReading {
     ServeOptions options;
     bool simulateGiven = false;
     bool versionGiven = false;
+    bool adminRemoteAllowed = false;
 };
 
 // Sets the limit from its option's value; the fault's message, else empty.
@@ -113,6 +112,8 @@ std::string applyOption(const GivenOption& option, ServeReading& reading) {
         options.appIds.insert(static_cast<std::int32_t>(*id));
     } else if (name == "--log-requests") {
         options.logRequests = true;
+    } else if (name == "--admin-allow-remote") {
+        reading.adminRemoteAllowed = true;
     } else {
         for (const LimitOption& limit : kLimitOptions) {
             if (name == limit.name) return applyLimit(limit, text, options.limits);
@@ -123,6 +124,18 @@ std::string applyOption(const GivenOption& option, ServeReading& reading) {
 
 bool isWildcard(const std::string& host) {
     return host.empty() || host == "0.0.0.0" || host == "::";
+}
+
+// Whether only this machine reaches `host`: 127.0.0.0/8 or ::1 (localhost is read as
+// 127.0.0.1).
+bool isLoopback(const std::string& host) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+    }
+    return false;
 }
 
 // Whether the admin address would be bound where the public is answered: the same port on
@@ -139,7 +152,7 @@ bool sharesAPublicAddress(const ListenAddress& admin, const std::vector<ListenAd
 
 // The serve options with their defaults filled in; the first fault's message, else empty.
 std::string readServeOptions(CommandArgs args, ServeOptions& options) {
-    const OptionReading line = readOptions(args, serveRules(), kServerOptionSyntax);
+    const OptionReading line = readOptions(args, serveOptions(), kServerOptionSyntax);
     ServeReading reading;
     // The options before a fault of the line come first, so the first fault is reported.
     for (const GivenOption& option : line.options) {
@@ -153,6 +166,9 @@ std::string readServeOptions(CommandArgs args, ServeOptions& options) {
     if (options.everySeconds > 0 && !options.simulate) {
         return "--simulate-every and --no-simulate exclude each other";
     }
+    if (reading.adminRemoteAllowed && !options.adminListen) {
+        return "--admin-allow-remote needs --admin-listen, the address it opens";
+    }
     if (reading.versionGiven && options.offerFile.empty()) {
         return "--offer-version needs --offer-file, the update it offers";
     }
@@ -160,11 +176,25 @@ std::string readServeOptions(CommandArgs args, ServeOptions& options) {
     if (options.adminListen && sharesAPublicAddress(*options.adminListen, options.listen)) {
         return "--admin-listen must not be one of the public addresses";
     }
+    // /health and /metrics answer anyone who reaches them, so another machine reaches
+    // them only when the operator says so.
+    if (options.adminListen && !isLoopback(options.adminListen->host) &&
+        !reading.adminRemoteAllowed) {
+        return "--admin-listen " + options.adminListen->host +
+               " answers /health and /metrics without a password to other machines; give a "
+               "loopback address (127.0.0.1, ::1, localhost) or add --admin-allow-remote";
+    }
     if (options.appIds.empty()) options.appIds.insert(1017);
     return {};
 }
 
 }  // namespace
+
+std::vector<OptionRule> serveOptions() {
+    std::vector<OptionRule> rules(std::begin(kServeRules), std::end(kServeRules));
+    for (const LimitOption& limit : kLimitOptions) rules.push_back({limit.name});
+    return rules;
+}
 
 std::optional<ListenAddress> parseListenAddress(const std::string& text) {
     const std::size_t colon = text.rfind(':');
@@ -178,6 +208,7 @@ std::optional<ListenAddress> parseListenAddress(const std::string& text) {
     }
     const auto port = wholeNumber(text.substr(colon + 1), 0, 65535);
     if (!port) return std::nullopt;
+    if (host == "localhost") host = "127.0.0.1";  // the name no lookup is needed for
     return ListenAddress{host, static_cast<int>(*port)};
 }
 

@@ -18,6 +18,10 @@ namespace {
 constexpr std::size_t kMaxImportBytes = 64u << 20;
 constexpr long long kEveryDraw = 100000000;
 
+constexpr OptionRule kImportRules[] = {kDbOption};
+constexpr OptionRule kAddRules[] = {kDbOption, {"--time"}};
+constexpr OptionRule kExportRules[] = {kDbOption, {"--count"}};
+
 std::unique_ptr<DrawStore> openStore(const std::string& path, const StoreOptions& options,
                                      std::ostream& err) {
     if (path.empty()) {
@@ -78,9 +82,16 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
 
 }  // namespace
 
+std::vector<OptionRule> importOptions() {
+    return {std::begin(kImportRules), std::end(kImportRules)};
+}
+std::vector<OptionRule> addOptions() { return {std::begin(kAddRules), std::end(kAddRules)}; }
+std::vector<OptionRule> exportOptions() {
+    return {std::begin(kExportRules), std::end(kExportRules)};
+}
+
 int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
-    static constexpr OptionRule kRules[] = {kDbOption};
-    const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
+    const OptionReading line = readOptions(args, kImportRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
         return usageError(err, "import", optionFaultText(line, "import"));
     }
@@ -89,8 +100,7 @@ int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
 }
 
 int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
-    static constexpr OptionRule kRules[] = {kDbOption, {"--time"}};
-    const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
+    const OptionReading line = readOptions(args, kAddRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
         return usageError(err, "add", optionFaultText(line, "add"));
     }
@@ -125,8 +135,7 @@ int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
 }
 
 int runExportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
-    static constexpr OptionRule kRules[] = {kDbOption, {"--count"}};
-    const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
+    const OptionReading line = readOptions(args, kExportRules, kServerOptionSyntax);
     // A bad count before a fault of the line is the first fault, so it is reported.
     long long count = kEveryDraw;
     for (const GivenOption& option : line.options) {

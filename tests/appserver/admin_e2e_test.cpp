@@ -1,6 +1,8 @@
 // The admin address of a running ssc-server: the health check for a serving instance and
 // for one whose store went away, and the metrics document while requests are answered.
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "appserver/health.h"
@@ -89,6 +91,24 @@ TEST(AdminAddress, AServingInstanceIsHealthyAndItsCountersMoveWithTheRequests) {
     EXPECT_TRUE(eventually([&] { return instance.metrics().value("ssc_open_connections") >= 1; }));
     EXPECT_EQ(after.value("ssc_drawer"), 1);
     EXPECT_EQ(after.value("ssc_can_serve"), 1);
+}
+
+TEST(AdminAddress, ItsRequestsStayOutOfThePublicLogAndSummary) {
+    testing::TempDir dir;
+    AdminedServer instance(dir.file("draws.sqlite"), {"--log-requests"});
+    ASSERT_TRUE(instance.server);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(instance.health().first, 200);
+    ASSERT_EQ(instance.metrics().error, "");
+    RawClient raw(instance.server->port(0));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(raw.get("/newphase")->status, 200);
+
+    ASSERT_EQ(instance.server->stop(SIGTERM), 0);
+    const std::string log = instance.server->errText();
+    const std::size_t summary = log.find("ssc-server: summary: 2 requests");
+    ASSERT_NE(summary, std::string::npos) << log;
+    EXPECT_NE(log.find("newphase 200 2", summary), std::string::npos) << log;
+    EXPECT_EQ(log.find("health"), std::string::npos) << log;
+    EXPECT_EQ(log.find("metrics"), std::string::npos) << log;
 }
 
 TEST(AdminAddress, ConnectionsRefusedAtTheCeilingAreCounted) {

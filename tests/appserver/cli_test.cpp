@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "appserver/cli_commands.h"
 #include "appserver/draw_store.h"
 #include "tests/appserver/server_process.h"
 #include "tests/appserver/store_backends.h"
@@ -229,6 +231,71 @@ TEST(CliCommands, ReportTheFirstFaultOfTheCommandLine) {
     }
 }
 
+// Run as a process: a server that wrongly takes its options keeps running.
+TEST(CliCommands, AnAdminAddressOffLoopbackNeedsConsent) {
+    testing::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--admin-listen", "0.0.0.0:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "[::]:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "192.0.2.7:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "admin.example:0"}, "or add --admin-allow-remote"},
+        {{"--admin-listen", "128.0.0.1:0"}, "or add --admin-allow-remote"},
+        {{"--admin-allow-remote"}, "--admin-allow-remote needs --admin-listen"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"serve", "--db", dir.file("draws.sqlite"), "--listen",
+                                         "127.0.0.1:0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testing::RunResult refused = testing::runServer(args, std::chrono::seconds(10));
+        EXPECT_EQ(refused.exitCode, 2) << c.args[0] << " " << refused.err;
+        EXPECT_NE(refused.err.find(c.error), std::string::npos) << refused.err;
+    }
+}
+
+TEST(CliCommands, AnAdminAddressOnLoopbackOrWithConsentIsTaken) {
+    testing::TempDir dir;
+    // Taken, then refused by the bind: no address of this machine is 192.0.2.1.
+    const testing::RunResult remote =
+        testing::runServer({"serve", "--db", dir.file("draws.sqlite"), "--listen", "127.0.0.1:0",
+                            "--admin-listen", "192.0.2.1:0", "--admin-allow-remote"});
+    EXPECT_EQ(remote.exitCode, 1) << remote.err;
+    EXPECT_NE(remote.err.find("ssc-server: --admin-listen: "), std::string::npos) << remote.err;
+    for (const char* host : {"127.0.0.2:0", "localhost:0"}) {
+        std::string failure;
+        const auto server = testing::ServerProcess::start(
+            {"--db", dir.file("draws.sqlite"), "--listen", "127.0.0.1:0", "--admin-listen", host},
+            1, failure);
+        EXPECT_TRUE(server) << host << ": " << failure;
+    }
+}
+
+TEST(CliCommands, HelpNamesEveryOptionOfEveryCommand) {
+    std::ostringstream out, err;
+    ASSERT_EQ(runCli({"--help"}, out, err), 0);
+    const std::string help = out.str();
+    const auto commands = everyCommandOptions();
+    ASSERT_EQ(commands.size(), 4u);
+    for (const CommandOptions& command : commands) {
+        EXPECT_NE(help.find("  " + std::string(command.command) + " "), std::string::npos)
+            << command.command;
+        for (const OptionRule& rule : command.options) {
+            // The name whole: "--simulate" is not named by "--simulate-every".
+            bool named = false;
+            const std::string name(rule.name);
+            for (std::size_t at = help.find(name); at != std::string::npos && !named;
+                 at = help.find(name, at + 1)) {
+                const char next = at + name.size() < help.size() ? help[at + name.size()] : ' ';
+                named = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+            }
+            EXPECT_TRUE(named) << command.command << " " << name << " is not in --help";
+        }
+    }
+}
+
 TEST(CliCommands, ExportCreatesNoStoreFile) {
     testing::TempDir dir;
     std::ostringstream out, err;
@@ -261,6 +328,7 @@ TEST(ListenAddress, ReadsHostAndPort) {
     EXPECT_EQ(parseListenAddress("127.0.0.1:0")->port, 0);
     EXPECT_EQ(parseListenAddress("127.0.0.1:19300")->host, "127.0.0.1");
     EXPECT_EQ(parseListenAddress("[::1]:8080")->host, "::1");
+    EXPECT_EQ(parseListenAddress("localhost:8080")->host, "127.0.0.1");
     for (const char* bad :
          {"127.0.0.1", ":80", "127.0.0.1:65536", "127.0.0.1:x", "::1:80", "[]:80"}) {
         EXPECT_FALSE(parseListenAddress(bad)) << bad;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -27,11 +28,28 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// Spawns ssc-server with stdout on `outFd` and stderr into `errPath`.
-pid_t spawnServer(const std::vector<std::string>& args, int outFd, const std::string& errPath) {
+// argv[0] with stdout on `outFd` and stderr where `placeStderr` puts it.
+pid_t spawnWith(std::vector<std::string> argv, int outFd,
+                const std::function<void(posix_spawn_file_actions_t&)>& placeStderr) {
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    placeStderr(actions);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::vector<std::string> serverArgv(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {SSC_SERVER_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return spawnProgram(argv, outFd, errPath);
+    return argv;
 }
 
 // Waits for `pid` until `deadline`; the exit status, -1 for a signal, nullopt-like -2 when
@@ -49,20 +67,16 @@ int waitUntil(pid_t pid, Clock::time_point deadline) {
 }  // namespace
 
 pid_t spawnProgram(std::vector<std::string> argv, int outFd, const std::string& errPath) {
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawnWith(std::move(argv), outFd, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+    });
+}
+
+pid_t spawnProgram(std::vector<std::string> argv, int outFd, int errFd) {
+    return spawnWith(std::move(argv), outFd, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    });
 }
 
 RunResult runServer(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
@@ -70,7 +84,7 @@ RunResult runServer(const std::vector<std::string>& args, std::chrono::milliseco
     const std::string outPath = dir.file("out");
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     RunResult result;
-    const pid_t pid = spawnServer(args, outFd, dir.file("err"));
+    const pid_t pid = spawnProgram(serverArgv(args), outFd, dir.file("err"));
     ::close(outFd);
     if (pid < 0) return result;
     result.exitCode = waitUntil(pid, Clock::now() + limit);
@@ -85,7 +99,8 @@ RunResult runServer(const std::vector<std::string>& args, std::chrono::milliseco
 }
 
 std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::string>& serveArgs,
-                                                    std::size_t listeners, std::string& failure) {
+                                                    std::size_t listeners, std::string& failure,
+                                                    int errFd) {
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->errDir_ = std::make_unique<TempDir>();
     server->errPath_ = server->errDir_->file("err");
@@ -96,7 +111,8 @@ std::unique_ptr<ServerProcess> ServerProcess::start(const std::vector<std::strin
     }
     std::vector<std::string> args = {"serve"};
     args.insert(args.end(), serveArgs.begin(), serveArgs.end());
-    server->pid_ = spawnServer(args, pipeFds[1], server->errPath_);
+    server->pid_ = errFd >= 0 ? spawnProgram(serverArgv(args), pipeFds[1], errFd)
+                              : spawnProgram(serverArgv(args), pipeFds[1], server->errPath_);
     ::close(pipeFds[1]);
     server->outFd_ = pipeFds[0];
     if (server->pid_ < 0) {

@@ -24,6 +24,8 @@ struct RunResult {
 // Starts argv[0] (a path) with stdout on `outFd` and stderr appended to `errPath`; the
 // process id, -1 when it cannot be started.
 pid_t spawnProgram(std::vector<std::string> argv, int outFd, const std::string& errPath);
+// The same with stderr on `errFd`, a descriptor of the test (a pipe it never reads, say).
+pid_t spawnProgram(std::vector<std::string> argv, int outFd, int errFd);
 
 // Runs `ssc-server args...` to its end, at most `limit`.
 RunResult runServer(const std::vector<std::string>& args,
@@ -34,8 +36,10 @@ class ServerProcess {
   public:
     // Starts the server and waits (at most 15 s) for its `listeners` "listening on" lines;
     // nullptr when they do not come (the reason is in `failure`).
+    // With `errFd`, stderr goes there and errText() knows nothing of it.
     static std::unique_ptr<ServerProcess> start(const std::vector<std::string>& serveArgs,
-                                                std::size_t listeners, std::string& failure);
+                                                std::size_t listeners, std::string& failure,
+                                                int errFd = -1);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
