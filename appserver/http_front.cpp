@@ -120,8 +120,9 @@ HttpReply HttpFront::history(const HttpRequest& request) const {
     if (parseDateText(date)) {
         HttpReply reply = page({}, "history");
         reply.blocking = [this, date, days, historyUrl] {
-            return page(historyPage(date + " 开奖", store_.ofDate(date), days, historyUrl),
-                        "history");
+            return page(
+                historyPage(date + " 开奖", board_.servable(store_.ofDate(date)), days, historyUrl),
+                "history");
         };
         reply.timedOut = [] { return unavailable("history"); };
         return reply;
