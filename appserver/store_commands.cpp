@@ -30,7 +30,7 @@ std::unique_ptr<DrawStore> openStore(const std::string& path, const StoreOptions
     return store;
 }
 
-int importFile(const std::string& db, const std::string& file, std::ostream& out,
+int importFile(const std::string& db, const std::string& file, LocalSeconds now, std::ostream& out,
                std::ostream& err) {
     const WholeFile read = readBoundedFile(file, kMaxImportBytes);
     if (read.fault == FileFault::kCannotOpen) {
@@ -47,6 +47,14 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
     if (!checked.ok) {
         err << "ssc-server: " << file << ": " << checked.error << "; nothing stored\n";
         return 1;
+    }
+    for (std::size_t i = 0; i < checked.draws.size(); ++i) {
+        const std::string ahead = checkNotAhead(checked.draws[i], now);
+        if (!ahead.empty()) {
+            err << "ssc-server: " << file << ": line " << checked.lines[i] << ": " << ahead
+                << "; nothing stored\n";
+            return 1;
+        }
     }
     auto store = openStore(db, StoreOptions{.create = true}, err);
     if (!store) return 1;
@@ -76,19 +84,29 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
     return 0;
 }
 
+LocalSeconds localNow(const Clock& clock) { return toLocal(clock.unixSeconds()); }
+
 }  // namespace
 
 int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+    return runImportCommand(args, out, err, SystemClock());
+}
+
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+    return runAddCommand(args, out, err, SystemClock());
+}
+
+int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock) {
     static constexpr OptionRule kRules[] = {kDbOption};
     const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
         return usageError(err, "import", optionFaultText(line, "import"));
     }
     if (line.positional.size() != 1) return usageError(err, "import", "needs exactly one FILE");
-    return importFile(storeAddress(line), line.positional[0], out, err);
+    return importFile(storeAddress(line), line.positional[0], localNow(clock), out, err);
 }
 
-int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock) {
     static constexpr OptionRule kRules[] = {kDbOption, {"--time"}};
     const OptionReading line = readOptions(args, kRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
@@ -106,7 +124,8 @@ int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
         const auto period = parsePeriodText(draw.periodNo);
         if (date && period) draw.drawTime = scheduledRecord(Slot{*date, *period}).drawTime;
     }
-    const std::string fault = checkDraw(draw);
+    std::string fault = checkDraw(draw);
+    if (fault.empty()) fault = checkNotAhead(draw, localNow(clock));
     if (!fault.empty()) {
         err << "ssc-server: " << fault << "; nothing stored\n";
         return 1;
