@@ -330,6 +330,7 @@ awaitable<void> HttpEngine::Impl::session(Loop& loop, tcp::socket socket,
             } else {
                 if (mark != std::string_view::npos) request.query = target.substr(mark + 1);
                 request.host = std::string(view(head[http::field::host]));
+                request.proto = std::string(view(head["X-Forwarded-Proto"]));
                 request.listener = listener;
                 if (!parser.is_done() && !co_await readBody(stream, buffer, parser, request)) break;
                 reply = answer(request);
