@@ -1,6 +1,7 @@
 #include "app/startup_sequence.h"
 
 #include "client/cloud_client.h"
+#include "client/web_address.h"
 #include "draws/draw_clock.h"
 #include "draws/draw_display.h"
 #include "draws/fetch_recent_draws.h"
@@ -60,7 +61,7 @@ bool DataSteps::run(StartupHost& window) {
 bool DataSteps::loadDraws(StartupHost& window) {
     DrawPair pair;
     s_.events.runPending();
-    window.setWebAddress(s_.settings.advert1);
+    if (isWebPageAddress(s_.settings.advert1)) window.setWebAddress(s_.settings.advert1);
     s_.events.runPending();
     s_.clock.refresh(pair);
     fetchRecentDraws(s_.client, s_.messages, kRecentDraws, s_.history);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/options.h"
+#include "platform/clock.h"
 
 // The ssc-server commands behind runCli, each reading its own options, and what they share.
 
@@ -19,6 +20,9 @@ using CommandArgs = std::span<const std::string>;
 int runServeCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err);
+// import and add reading the time from `clock` (the others: the system's clock).
+int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock);
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock);
 int runExportCommand(CommandArgs args, std::ostream& out, std::ostream& err);
 
 // The options each command reads.

@@ -189,7 +189,7 @@ ServiceReply CloudService::handleCall(const Call& call, const std::string& baseU
         deferred.function = name;
         deferred.storeRead = [this, date = dateText(*day), name] {
             try {
-                const DrawHistory draws = store_.ofDate(date);
+                const DrawHistory draws = board_.servable(store_.ofDate(date));
                 std::string rows;
                 for (const DrawRecord& draw : draws) {
                     if (!rows.empty()) rows += "\r\n";

@@ -44,8 +44,13 @@ std::shared_ptr<const DrawSnapshot> DrawBoard::current() const {
     return seen.snapshot;
 }
 
+DrawHistory DrawBoard::servable(DrawHistory draws) const {
+    return screen_.servable(std::move(draws));
+}
+
 void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
     auto snapshot = std::make_shared<DrawSnapshot>();
+    recent = screen_.servable(std::move(recent));
     if (recent.size() > kSnapshotDraws) recent.resize(kSnapshotDraws);
     for (const DrawRecord& draw : recent) {
         if (!snapshot->tableText.empty()) snapshot->tableText += "\r\n";
@@ -60,7 +65,7 @@ void DrawBoard::publish(DrawHistory recent, std::optional<DrawRecord> next) {
                                next->date + sep + next->periodNo + sep + next->drawTime;
         nlohmann::ordered_json data;
         data["data"] = snapshot->newestText;
-        snapshot->newestData = data.dump();
+        snapshot->newestData = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         snapshot->latestPeriod = displayPeriod(latest);
     }
     snapshot->panelData = panelData(recent, next);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "appserver/draw_screen.h"
 #include "appserver/draw_store.h"
 #include "draws/draw_record.h"
 
@@ -45,7 +46,10 @@ class DrawBoard {
     // and takes the lock only after a publish.
     std::shared_ptr<const DrawSnapshot> current() const;
     // `next`: the announced next draw (date, periodNo, drawTime); none without draws.
+    // Stored draws that cannot be served are left out (see DrawScreen).
     void publish(DrawHistory recent, std::optional<DrawRecord> next);
+    // Draws read from the store for a request, less the ones that cannot be served.
+    DrawHistory servable(DrawHistory draws) const;
 
   private:
     const bool simulated_;
@@ -53,6 +57,7 @@ class DrawBoard {
     mutable std::mutex mutex_;
     std::shared_ptr<const DrawSnapshot> current_;
     std::atomic<std::uint64_t> version_{0};
+    mutable DrawScreen screen_;
 };
 
 }  // namespace sscplan::appserver

@@ -145,7 +145,7 @@ void DrawKeeper::followRole(std::int64_t now) {
 }
 
 void DrawKeeper::publish() {
-    DrawHistory recent = store_.latest(DrawBoard::kSnapshotDraws);
+    DrawHistory recent = board_.servable(store_.latest(DrawBoard::kSnapshotDraws));
     std::optional<DrawRecord> next;
     if (planned_ && config_.mode == StoreMode::kSimulatedEvery) {
         next = DrawRecord{dateText(planned_->slot.date), periodText(planned_->slot.period),

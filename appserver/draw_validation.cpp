@@ -26,11 +26,16 @@ std::string checkDraw(DrawRecord& draw) {
     if (!onItsDate) {
         return "draw time " + draw.drawTime + " does not fall on the draw's date " + draw.date;
     }
-    bool fiveDigits = draw.numbers.size() == 5;
-    for (char c : draw.numbers) fiveDigits = fiveDigits && c >= '0' && c <= '9';
-    if (!fiveDigits) return "numbers '" + draw.numbers + "' are not five digits";
+    if (!isDrawNumbers(draw.numbers)) return "numbers '" + draw.numbers + "' are not five digits";
     if (draw.seedValue == 0) return "the seed value is not a non-zero integer";
     return {};
+}
+
+std::string checkNotAhead(const DrawRecord& draw, LocalSeconds now) {
+    const auto slot = slotOf(draw);
+    if (!slot || slotTime(previousSlot(*slot)) <= now) return {};
+    return "period " + displayPeriod(draw) + " is scheduled for " + dateTimeText(slotTime(*slot)) +
+           ", more than one period after this machine's time " + dateTimeText(now);
 }
 
 CheckedDraws checkDrawsText(std::string_view text) {

@@ -81,6 +81,7 @@ bool HttpFront::listen(const std::string& host, int port, std::string& bound, st
     const bool wildcard = host == "0.0.0.0" || host == "::" || host.empty();
     const bool loopback = host.starts_with("127.") || host == "::1" || host == "localhost";
     if (wildcard || loopback) wildcards_.insert(bound);
+    if (loopback) proxied_.insert(bound);
     return true;
 }
 
@@ -89,10 +90,12 @@ void HttpFront::start() { engine_.start(); }
 void HttpFront::stop() { engine_.stop(); }
 
 std::string HttpFront::baseOf(const HttpRequest& request) const {
+    const bool overTls = proxied_.contains(request.listener) && request.proto == "https";
+    const std::string scheme = overTls ? "https://" : "http://";
     if (wildcards_.contains(request.listener) && plausibleHost(request.host)) {
-        return "http://" + request.host;
+        return scheme + request.host;
     }
-    return "http://" + std::string(request.listener);
+    return scheme + std::string(request.listener);
 }
 
 HttpReply HttpFront::cloudCall(const HttpRequest& request) const {
@@ -120,8 +123,9 @@ HttpReply HttpFront::history(const HttpRequest& request) const {
     if (parseDateText(date)) {
         HttpReply reply = page({}, "history");
         reply.blocking = [this, date, days, historyUrl] {
-            return page(historyPage(date + " 开奖", store_.ofDate(date), days, historyUrl),
-                        "history");
+            return page(
+                historyPage(date + " 开奖", board_.servable(store_.ofDate(date)), days, historyUrl),
+                "history");
         };
         reply.timedOut = [] { return unavailable("history"); };
         return reply;

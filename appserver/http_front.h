@@ -62,6 +62,9 @@ class HttpFront {
     // The listeners bound to every address or to loopback: they hand out the address the
     // client used.
     std::set<std::string, std::less<>> wildcards_;
+    // The loopback listeners: only a proxy on this machine reaches them, so the scheme its
+    // client used (X-Forwarded-Proto) is believed there, and nowhere else.
+    std::set<std::string, std::less<>> proxied_;
 };
 
 }  // namespace sscplan::appserver

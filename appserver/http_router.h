@@ -17,6 +17,7 @@ struct HttpRequest {
     std::string path;           // percent escapes decoded
     std::string query;          // the text after '?', as sent
     std::string host;           // the Host header
+    std::string proto;          // X-Forwarded-Proto: how the client reached a proxy in front
     std::string_view listener;  // "HOST:PORT" of the listener it came to
     std::string body;           // at most the engine's body limit
     bool bodyTooLarge = false;  // the body was over the limit and was not kept

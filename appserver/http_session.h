@@ -191,6 +191,7 @@ boost::asio::awaitable<void> HttpSession<Stream>::run() {
             } else {
                 if (mark != std::string_view::npos) request.query = target.substr(mark + 1);
                 request.host = std::string(view(head[http::field::host]));
+                request.proto = std::string(view(head["X-Forwarded-Proto"]));
                 request.listener = listener_;
                 const BodyRead body =
                     parser.is_done() ? BodyRead::kRead : co_await readBody(parser, request);

@@ -1,6 +1,7 @@
 #include "appserver/pages.h"
 
 #include "appserver/panel_feed.h"
+#include "appserver/schedule.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,11 +36,6 @@ std::string escapeHtml(const std::string& text) {
         }
     }
     return out;
-}
-
-bool isFiveDigits(const std::string& numbers) {
-    return numbers.size() == 5 &&
-           std::all_of(numbers.begin(), numbers.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string pageStart(const char* title, const char* extraStyle) {
@@ -149,7 +145,7 @@ CellShade cellShade(int count, const DigitCounts& counts) {
 DigitCounts digitCounts(const DrawHistory& draws) {
     DigitCounts counts{};
     for (std::size_t i = 0; i < std::min(kChartDraws, draws.size()); ++i) {
-        if (!isFiveDigits(draws[i].numbers)) continue;
+        if (!isDrawNumbers(draws[i].numbers)) continue;
         for (int position = 0; position < 5; ++position) {
             ++counts[position][draws[i].numbers[position] - '0'];
         }

@@ -48,7 +48,7 @@ std::string panelScript() {
   if (!own || !window.fetch || !window.JSON) return;
   var state = JSON.parse(own.textContent);
   var asked = 0;
-  var SOON = 5000, LATER = 60000, PATIENT = 24;
+  var SOON = 5000, LATER = 60000, PATIENT = 24, LONGEST_PAUSE = 9 * 3600 * 1000;
 
   function show(doc) {
     var table = document.getElementById("draws");
@@ -78,12 +78,32 @@ std::string panelScript() {
     document.getElementById("distribution").hidden = !doc.draws.length;
   }
 
-  function wait() {
+  // Milliseconds until a second after the announced draw's time; null without an
+  // announced draw or with one further off than the timetable's longest pause, as such a
+  // time is wrong and must not stop the asking.
+  function untilDue() {
     var due = state.next && state.next.unix;
-    if (!due) return LATER;
-    var left = due * 1000 - Date.now();
-    if (left > 0) return left + 1000;
+    if (typeof due !== "number" || !isFinite(due)) return null;
+    var left = due * 1000 + 1000 - Date.now();
+    return left > LONGEST_PAUSE ? null : left;
+  }
+
+  // Never longer than a minute, so that a clock put forward or a machine waking from sleep
+  // is noticed in time.
+  function wait() {
+    var left = untilDue();
+    if (left === null) return LATER;
+    if (left > 0) return Math.min(left, LATER);
     return asked < PATIENT ? SOON : LATER;
+  }
+
+  function tick() {
+    var left = untilDue();
+    if (left !== null && left > 0) {
+      setTimeout(tick, wait());
+    } else {
+      ask();
+    }
   }
 
   function ask() {
@@ -98,10 +118,10 @@ std::string panelScript() {
         }
       })
       .catch(function () {})
-      .then(function () { setTimeout(ask, wait()); });
+      .then(function () { setTimeout(tick, wait()); });
   }
 
-  setTimeout(ask, wait());
+  setTimeout(tick, wait());
 })()JS" + std::string("\"") +
            kPanelDataPath + "\");";
 }

@@ -26,7 +26,8 @@ std::string panelData(const DrawHistory& recent, const std::optional<DrawRecord>
 // The page's script. It reads the document the page was made from (the element
 // "panel-data"), waits until the next draw is due, then asks for kPanelDataPath every few
 // seconds until a newer draw is there (once a minute after two minutes of asking, and
-// without an announced draw), and puts the new draws into the table and the chart.
+// without an announced draw or with one more than nine hours ahead), and puts the new
+// draws into the table and the chart. No wait of its timers is longer than a minute.
 std::string panelScript();
 
 }  // namespace sscplan::appserver

@@ -1,5 +1,6 @@
 #include "appserver/schedule.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -135,6 +136,11 @@ DrawRecord scheduledRecord(const Slot& slot) {
     record.periodNo = periodText(slot.period);
     record.drawTime = dateTimeText(slotTime(slot));
     return record;
+}
+
+bool isDrawNumbers(std::string_view text) {
+    return text.size() == 5 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<Slot> slotOf(const DrawRecord& draw) {

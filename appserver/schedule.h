@@ -53,6 +53,8 @@ std::string dateTimeText(LocalSeconds t);
 std::optional<LocalDays> parseDateText(std::string_view text);
 std::optional<int> parsePeriodText(std::string_view text);
 std::optional<LocalSeconds> parseDateTimeText(std::string_view text);
+// Five ASCII digits, the numbers of a drawn draw.
+bool isDrawNumbers(std::string_view text);
 // A day written as year-month-day with 1 or 2 digit month and day, e.g. "2019-3-7".
 std::optional<LocalDays> parseDayText(std::string_view text);
 

@@ -34,7 +34,7 @@ std::unique_ptr<DrawStore> openStore(const std::string& path, const StoreOptions
     return store;
 }
 
-int importFile(const std::string& db, const std::string& file, std::ostream& out,
+int importFile(const std::string& db, const std::string& file, LocalSeconds now, std::ostream& out,
                std::ostream& err) {
     const WholeFile read = readBoundedFile(file, kMaxImportBytes);
     if (read.fault == FileFault::kCannotOpen) {
@@ -51,6 +51,14 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
     if (!checked.ok) {
         err << "ssc-server: " << file << ": " << checked.error << "; nothing stored\n";
         return 1;
+    }
+    for (std::size_t i = 0; i < checked.draws.size(); ++i) {
+        const std::string ahead = checkNotAhead(checked.draws[i], now);
+        if (!ahead.empty()) {
+            err << "ssc-server: " << file << ": line " << checked.lines[i] << ": " << ahead
+                << "; nothing stored\n";
+            return 1;
+        }
     }
     auto store = openStore(db, StoreOptions{.create = true}, err);
     if (!store) return 1;
@@ -80,6 +88,8 @@ int importFile(const std::string& db, const std::string& file, std::ostream& out
     return 0;
 }
 
+LocalSeconds localNow(const Clock& clock) { return toLocal(clock.unixSeconds()); }
+
 }  // namespace
 
 std::vector<OptionRule> importOptions() {
@@ -91,15 +101,23 @@ std::vector<OptionRule> exportOptions() {
 }
 
 int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+    return runImportCommand(args, out, err, SystemClock());
+}
+
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+    return runAddCommand(args, out, err, SystemClock());
+}
+
+int runImportCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock) {
     const OptionReading line = readOptions(args, kImportRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
         return usageError(err, "import", optionFaultText(line, "import"));
     }
     if (line.positional.size() != 1) return usageError(err, "import", "needs exactly one FILE");
-    return importFile(storeAddress(line), line.positional[0], out, err);
+    return importFile(storeAddress(line), line.positional[0], localNow(clock), out, err);
 }
 
-int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
+int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err, const Clock& clock) {
     const OptionReading line = readOptions(args, kAddRules, kServerOptionSyntax);
     if (line.fault != OptionFault::kNone) {
         return usageError(err, "add", optionFaultText(line, "add"));
@@ -116,7 +134,8 @@ int runAddCommand(CommandArgs args, std::ostream& out, std::ostream& err) {
         const auto period = parsePeriodText(draw.periodNo);
         if (date && period) draw.drawTime = scheduledRecord(Slot{*date, *period}).drawTime;
     }
-    const std::string fault = checkDraw(draw);
+    std::string fault = checkDraw(draw);
+    if (fault.empty()) fault = checkNotAhead(draw, localNow(clock));
     if (!fault.empty()) {
         err << "ssc-server: " << fault << "; nothing stored\n";
         return 1;

@@ -9,6 +9,8 @@
 
 #include "appserver/cli_commands.h"
 #include "appserver/draw_store.h"
+#include "appserver/schedule.h"
+#include "platform/clock.h"
 #include "tests/appserver/server_process.h"
 #include "tests/appserver/store_backends.h"
 
@@ -153,6 +155,52 @@ TEST_P(CliTest, RecordedDrawsStayOutOfASimulatedStore) {
     EXPECT_NE(outcome.err.find("this store holds draws simulated on the daily timetable"),
               std::string::npos)
         << outcome.err;
+}
+
+// add and import with this machine's clock standing at a local time of 2026-12-11.
+TEST_P(CliTest, AddAndImportRefuseDrawsMoreThanOnePeriodAhead) {
+    struct Case {
+        const char* clock;  // HH:MM of 2026-12-11
+        std::vector<std::string> draw;
+        const char* error;  // nullptr: recorded
+    };
+    const Case cases[] = {
+        {"10:05", {"20261211", "025", "12345"}, nullptr},  // due at 10:10, the next draw
+        {"10:05", {"20261211", "026", "12345"}, "scheduled for 2026-12-11 10:20:00"},
+        {"10:05", {"20271213", "050", "54321"}, "scheduled for 2027-12-13 14:20:00"},
+        {"01:56", {"20261211", "024", "12345"}, nullptr},  // the morning pause is its period
+        {"01:56", {"20261211", "025", "12345"}, "scheduled for 2026-12-11 10:10:00"},
+        {"23:57", {"20261211", "120", "12345"}, nullptr},  // midnight, after 23:55
+        {"23:57", {"20261212", "001", "12345"}, "scheduled for 2026-12-12 00:05:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.clock) + " " + c.draw[0] + "-" + c.draw[1]);
+        const int hour = std::stoi(std::string(c.clock).substr(0, 2));
+        const int minute = std::stoi(std::string(c.clock).substr(3, 2));
+        const FixedClock clock(0, *localToUnixSeconds(2026, 12, 11, hour, minute, 0));
+        const Slot slot{*parseDateText(c.draw[0]), *parsePeriodText(c.draw[1])};
+        const std::string file =
+            writeFile("one.txt", c.draw[0] + "," + c.draw[1] + "," +
+                                     scheduledRecord(slot).drawTime + "," + c.draw[2] + ",7\n");
+        for (const bool byImport : {true, false}) {
+            const std::string before = exported();
+            std::vector<std::string> args = byImport ? std::vector<std::string>{file} : c.draw;
+            args.insert(args.end(), {"--db", db()});
+            std::ostringstream out, err;
+            const int status = byImport ? runImportCommand(args, out, err, clock)
+                                        : runAddCommand(args, out, err, clock);
+            if (c.error) {
+                EXPECT_EQ(status, 1) << out.str();
+                EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+                EXPECT_NE(err.str().find("more than one period after"), std::string::npos);
+                EXPECT_EQ(exported(), before);
+            } else if (byImport) {
+                EXPECT_EQ(status, 0) << err.str();
+            } else {
+                EXPECT_NE(err.str().find("already stored"), std::string::npos) << err.str();
+            }
+        }
+    }
 }
 
 TEST(CliCommands, RefusesUnknownCommandsAndOptions) {

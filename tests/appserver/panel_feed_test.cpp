@@ -64,15 +64,17 @@ TEST(PanelData, FollowsEveryNewDraw) {
     EXPECT_EQ(doc["cells"][0][1][1], "hsl(0,75%,45%)") << "the most frequent cell is the darkest";
 }
 
-TEST(PanelData, WithoutAnnouncementHasNoNextAndBadBytesStayValidJson) {
+TEST(PanelData, WithoutAnnouncementHasNoNextAndLeavesOutBadBytes) {
     DrawBoard board;
-    board.publish({drawn("23",
+    board.publish({drawn("24",
                          "12\xff\x34"
-                         "5")},
+                         "5"),
+                   drawn("23", "12345")},
                   std::nullopt);
     const nlohmann::json doc = documentOf(board);
     EXPECT_TRUE(doc["next"].is_null());
     EXPECT_EQ(doc["latest"], "20261211-023");
+    EXPECT_EQ(doc["draws"].size(), 1u);
 }
 
 TEST(PanelPage, SaysTheDrawsAreRandomAndWhenTheyAreSimulated) {

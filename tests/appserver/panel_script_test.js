@@ -128,8 +128,40 @@ async function asksOnlyOnceTheDrawIsDueThenUpdatesInPlace() {
   assert.strictEqual(page.chart.labels[13].textContent, 13);
   assert.strictEqual(page.chart.labels[17].attributes.fill, "#333");
   assert.ok(page.none.hidden && !page.draws.hidden && !page.distribution.hidden);
-  assert.strictEqual(clock.timers[0].delay, (due + 600) * 1000 - clock.now + 1000,
+  const asked = clock.asked.length;
+  while (clock.asked.length === asked) {
+    const delay = await fireTimer(clock);
+    assert.ok(delay <= 60000, "no wait is longer than a minute, " + delay);
+  }
+  assert.strictEqual(clock.asked[asked].at, (due + 600) * 1000 + 1000,
                      "then quiet until the next draw is due, and a second more");
+}
+
+// A "next" years ahead (a mistyped year), far in the past or unreadable: the timers wait at
+// most a minute, and the asking keeps its pace: once a minute, or every few seconds only
+// while a believable draw is late.
+async function keepsItsPaceWhateverTheAnnouncedTime() {
+  const start = 1797000000000;
+  const cases = [
+    { next: start / 1000 + 366 * 86400, fastest: 60000 },
+    { next: 1e300, fastest: 60000 },
+    { next: "soon", fastest: 60000 },
+    { next: start / 1000 - 366 * 86400, fastest: 5000 },
+  ];
+  for (const c of cases) {
+    const served = documentFor("20261211-041", null, "12345");
+    served.next = { period: "next", time: "t", unix: c.next };
+    const { clock } = startPanel(served, () => served, start);
+    for (let i = 0; i < 40; i++) {
+      const delay = await fireTimer(clock);
+      assert.ok(delay >= 5000 && delay <= 60000, c.next + ": waited " + delay);
+    }
+    assert.ok(clock.asked.length >= 10, c.next + ": it keeps asking");
+    for (let i = 1; i < clock.asked.length; i++) {
+      assert.ok(clock.asked[i].at - clock.asked[i - 1].at >= c.fastest,
+                c.next + ": asked again after " + (clock.asked[i].at - clock.asked[i - 1].at));
+    }
+  }
 }
 
 async function slowsDownWhenNoDrawComes() {
@@ -151,6 +183,7 @@ async function slowsDownWhenNoDrawComes() {
 (async () => {
   await asksOnlyOnceTheDrawIsDueThenUpdatesInPlace();
   await slowsDownWhenNoDrawComes();
+  await keepsItsPaceWhateverTheAnnouncedTime();
   console.log("panel script: all checks passed");
 })().catch((error) => {
   console.error(error);
