@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <thread>
+#include <vector>
 
 #include "appserver/store_address.h"
 #include "tests/appserver/server_process.h"
@@ -216,29 +218,151 @@ TEST(PostgresStore, GivesUpOnAServerThatNeverAnswers) {
     EXPECT_NE(result.err.find("timeout expired"), std::string::npos) << result.err;
 }
 
-TEST(StoreAddress, TellsPostgresFromFilesAndHidesPasswords) {
-    struct Case {
-        const char* address;
-        bool postgres;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"/var/lib/ssc/draws.sqlite", false, "/var/lib/ssc/draws.sqlite"},
-        {"postgresql:/draws", false, "postgresql:/draws"},
-        {"postgresql://db.example/draws", true, "postgresql://db.example/draws"},
-        {"postgres://ssc@db/draws", true, "postgres://ssc@db/draws"},
-        {"postgresql://ssc:Open%40Sesame@db:5433/draws", true,
-         "postgresql://ssc:***@db:5433/draws"},
-        {"postgresql://ssc@db/draws?password=Sesame&sslmode=require", true,
-         "postgresql://ssc@db/draws?password=***&sslmode=require"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isPostgresAddress(c.address), c.postgres) << c.address;
-        EXPECT_EQ(displayAddress(c.address), c.shown);
+// The forms a password could be shown in: as it is, and percent-encoded with upper- or
+// lower-case digits.
+std::vector<std::string> passwordForms(const std::string& password) {
+    std::vector<std::string> forms = {password};
+    for (const char* digits : {"0123456789ABCDEF", "0123456789abcdef"}) {
+        std::string encoded;
+        for (const unsigned char c : password) {
+            if (std::isalnum(c)) {
+                encoded += static_cast<char>(c);
+            } else {
+                encoded.append("%").append(1, digits[c >> 4]).append(1, digits[c & 15]);
+            }
+        }
+        forms.push_back(encoded);
     }
-    EXPECT_EQ(scrubbedMessage("bad token \"Open%40Sesame\"\n\tnear Open@Sesame\n",
-                              "postgresql://ssc:Open%40Sesame@db/draws"),
-              "bad token \"***\" near ***");
+    return forms;
+}
+
+// Whether `text` shows `password`, each character as it is or percent-encoded.
+bool showsPassword(const std::string& text, const std::string& password) {
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return text.find(password) != std::string::npos || decoded.find(password) != std::string::npos;
+}
+
+struct AddressCase {
+    std::string address;
+    std::vector<std::string> passwords;  // every password written in it
+    std::string shown;
+};
+
+// Addresses with passwords where a hand-made reading of the URI goes wrong.
+const std::vector<AddressCase> kPasswordAddresses = {
+    {"postgresql://ssc:S3cret?p%40ss@db.example/draws",
+     {"S3cret?p@ss"},
+     "postgresql://ssc:***@db.example/draws"},
+    {"postgres://ssc:Open%40Sesame@db:5433/draws?sslmode=require",
+     {"Open@Sesame"},
+     "postgres://ssc:***@db:5433/draws?sslmode=require"},
+    {"postgresql://ssc:pass:word%3A9@db/draws", {"pass:word:9"}, "postgresql://ssc:***@db/draws"},
+    {"postgresql://%73sc:Sesame%2F%25x@db/draws", {"Sesame/%x"}, "postgresql://ssc:***@db/draws"},
+    {"postgresql://ssc@db/draws?password=First-Secret&sslmode=require&password=Second%26Secret",
+     {"First-Secret", "Second&Secret"},
+     "postgresql://ssc:***@db/draws?sslmode=require"},
+    {"postgresql://ssc@db/draws?pass%77ord=Hidden-Key-9",
+     {"Hidden-Key-9"},
+     "postgresql://ssc:***@db/draws"},
+    {"host=db user=ssc password='Open Sesame\\'s' dbname=draws password=Sesame-Again",
+     {"Open Sesame's", "Open Sesame\\'s", "Sesame-Again"},
+     "user=ssc password=*** dbname=draws host=db"},
+    {"postgresql://ssc:Sesame-Six@[::1]:5433/draws",
+     {"Sesame-Six"},
+     "postgresql://ssc:***@[::1]:5433/draws"},
+    {"postgresql://ssc:Sesame-Seven@/draws?host=/run/ssc",
+     {"Sesame-Seven"},
+     "postgresql://ssc:***@/draws?host=/run/ssc"},
+};
+
+TEST(StoreAddress, ShowsNoFormOfThePassword) {
+    for (const AddressCase& c : kPasswordAddresses) {
+        const std::string shown = displayAddress(c.address);
+        EXPECT_EQ(shown, c.shown) << c.address;
+        // A message that quotes the address and each password in each form.
+        std::string message = "could not connect to \"" + c.address + "\"\n\tgiven";
+        for (const std::string& password : c.passwords) {
+            for (const std::string& form : passwordForms(password)) message += " '" + form + "'";
+        }
+        const std::string scrubbed = scrubbedMessage(message + "\n", c.address);
+        EXPECT_NE(scrubbed.find("could not connect to \""), std::string::npos) << scrubbed;
+        EXPECT_EQ(scrubbed.find('\n'), std::string::npos) << scrubbed;
+        for (const std::string& password : c.passwords) {
+            EXPECT_FALSE(showsPassword(shown, password)) << shown << " shows " << password;
+            EXPECT_FALSE(showsPassword(scrubbed, password)) << scrubbed << " shows " << password;
+        }
+    }
+}
+
+TEST(StoreAddress, TellsPostgresFromFilesAndKeepsWhatHoldsNoPassword) {
+    const std::string files[] = {"/var/lib/ssc/draws.sqlite", "postgresql:/draws", "draws.db"};
+    for (const std::string& file : files) {
+        EXPECT_FALSE(isPostgresAddress(file)) << file;
+        EXPECT_EQ(displayAddress(file), file);
+    }
+    const std::string uris[] = {"postgresql://db.example/draws", "postgres://ssc@db/draws",
+                                "postgresql://ssc@db1:5433,db2:5434/draws?connect_timeout=3"};
+    for (const std::string& uri : uris) {
+        EXPECT_TRUE(isPostgresAddress(uri)) << uri;
+        EXPECT_EQ(displayAddress(uri), uri);
+        EXPECT_EQ(scrubbedMessage("FATAL:  role \"ssc\" does not exist\n", uri),
+                  "FATAL:  role \"ssc\" does not exist");
+    }
+    EXPECT_EQ(displayAddress("postgresql://ssc:Sesame@[::1/draws"),
+              "postgresql://(an address libpq cannot read)");
+}
+
+TEST(StoreAddress, AShortPasswordWithholdsAMessageThatMayShowIt) {
+    const std::string address = "postgresql://ssc:s@db/draws";
+    EXPECT_EQ(displayAddress(address), "postgresql://ssc:***@db/draws");
+    // Inside words the letter tells nothing, and "***" in its place would tell it.
+    const std::string words = "FATAL:  password authentication failed for user \"ssc\"";
+    EXPECT_EQ(scrubbedMessage(words + "\n", address), words);
+    const std::string scrubbed = scrubbedMessage("invalid password: s\n", address);
+    EXPECT_EQ(scrubbed.find(": s"), std::string::npos) << scrubbed;
+    EXPECT_EQ(scrubbed.find("***"), std::string::npos) << scrubbed;
+    EXPECT_NE(scrubbed.find("withheld"), std::string::npos) << scrubbed;
+}
+
+// The real program on a dead loopback address: its error line names the address without
+// any form of the password.
+TEST(StoreAddress, TheProgramShowsNoPasswordOfADeadAddress) {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);  // nothing listens on the port now
+    const std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const std::vector<AddressCase> cases = {
+        {"postgresql://ssc:S3cret?p%40ss@" + host + "/draws", {"S3cret?p@ss"}, ""},
+        {"postgresql://ssc:Open%40Sesame@" + host + "/draws", {"Open@Sesame"}, ""},
+        {"postgresql://ssc@" + host + "/draws?password=First-Secret&password=Second%26Secret",
+         {"First-Secret", "Second&Secret"},
+         ""},
+    };
+    for (const AddressCase& c : cases) {
+        const auto result = testing::runServer(
+            {"add", "20261211", "023", "90817", "--db", c.address}, std::chrono::seconds(30));
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find("ssc-server: postgresql://ssc:***@" + host), std::string::npos)
+            << result.err;
+        for (const std::string& password : c.passwords) {
+            EXPECT_FALSE(showsPassword(result.err, password)) << result.err;
+        }
+    }
 }
 
 }  // namespace
