@@ -170,10 +170,13 @@ DrawHistory PgDrawStore::select(const char* sql, std::initializer_list<std::stri
 }
 
 DrawHistory PgDrawStore::latest(std::size_t count) {
-    return select(
+    DrawHistory draws = select(
         "SELECT date, period, draw_time, numbers, seed FROM ssc_draws "
         "ORDER BY date DESC, period DESC LIMIT $1",
         {std::to_string(count)});
+    // What a new listener may have missed has been read.
+    readOwed_.store(false, std::memory_order_relaxed);
+    return draws;
 }
 
 DrawHistory PgDrawStore::ofDate(const std::string& date) {
@@ -193,17 +196,28 @@ bool PgDrawStore::contains(const std::string& date, const std::string& periodNo)
 
 bool PgDrawStore::changedElsewhere() {
     std::lock_guard lock(watchMutex_);
+    // Another connection made again means that the database was away, whether or not the
+    // listener's own idle connection has shown it yet: the listener is made again at once.
+    const std::uint64_t reconnects = reachability_.link().reconnects;
+    if (reconnects != listenerReconnects_) {
+        listenerReconnects_ = reconnects;
+        listener_.drop();
+    }
     PGconn* conn = listener_.get();
     if (!conn) return false;
     if (listener_.takeFresh()) {
-        // A new listener may have missed announcements: look at the store once.
         std::string error;
-        if (listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) return true;
-        listener_.drop();
-        return false;
+        if (!listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) {
+            listener_.drop();
+            return false;
+        }
+        listenerReconnects_ = reachability_.link().reconnects;
+        // A new listener may have missed announcements: the store is read, until a read
+        // of the latest draws succeeds (the first may meet a connection left from before).
+        readOwed_.store(true, std::memory_order_relaxed);
     }
     if (!listener_.readInput()) return false;
-    bool announced = false;
+    bool announced = readOwed_.load(std::memory_order_relaxed);
     while (PGnotify* notice = PQnotifies(conn)) {
         announced = true;
         PQfreemem(notice);

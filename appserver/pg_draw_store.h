@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +55,9 @@ class PgDrawStore final : public DrawStore {
     std::mutex watchMutex_;
     PgLink listener_;
     Clock::time_point nextCheck_;
+    std::uint64_t listenerReconnects_ = 0;  // the store's reconnects when the listener was made
+    // Set when a new listener may have missed announcements; cleared by a read of the latest.
+    std::atomic<bool> readOwed_{false};
     PgLink drawer_;
     bool drawing_ = false;
     Clock::time_point nextLockTry_{};

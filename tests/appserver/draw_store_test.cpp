@@ -165,7 +165,8 @@ TEST_P(DrawStoreTest, SeesWhatAnotherConnectionStored) {
     auto watcher = open();
     auto writer = open();
     ASSERT_TRUE(watcher && writer);
-    watcher->changedElsewhere();  // the first look sets where it starts from
+    // The first look sets where it starts from; each "changed" is followed by a read.
+    if (watcher->changedElsewhere()) watcher->latest(1);
     EXPECT_FALSE(watcher->changedElsewhere());
     std::string error;
     ASSERT_TRUE(writer->insert({draw("20261211", "023", "12345")}, OnStored::kRefuse, error));
@@ -175,6 +176,7 @@ TEST_P(DrawStoreTest, SeesWhatAnotherConnectionStored) {
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(seen);
+    EXPECT_EQ(periods(watcher->latest(1)), "20261211-023=12345 ");
     EXPECT_FALSE(watcher->changedElsewhere()) << "one store, one change";
 }
 

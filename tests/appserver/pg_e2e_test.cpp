@@ -231,5 +231,34 @@ TEST_F(PgInstances, TheDatabaseGoingAwayIsNotTheServerGoingAway) {
     }
 }
 
+TEST_F(PgInstances, ADrawAddedAsTheDatabaseComesBackReachesEveryInstance) {
+    // Only the announcement, or the look at the store after a reconnect, can bring the draw
+    // in time: the periodic look is an hour away.
+    const std::vector<std::string> args = {"--no-simulate", "--check-every", "3600"};
+    ASSERT_EQ(add("20261211", "022", "11111").exitCode, 0);
+    auto first = serve(args);
+    auto second = serve(args);
+    ASSERT_TRUE(first && second);
+
+    ASSERT_TRUE(cluster_->stopServer());
+    for (ServerProcess* server : {first.get(), second.get()}) {
+        ASSERT_TRUE(eventually([&] {
+            return count(server->errText(), "the database is unreachable") == 1;
+        })) << server->errText();
+    }
+    // Long enough an outage for the listeners to try again only every few seconds: the
+    // draw is added and announced before they are back.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    ASSERT_TRUE(cluster_->startServer());
+    ASSERT_EQ(add("20261211", "023", "90817").exitCode, 0);
+    for (ServerProcess* server : {first.get(), second.get()}) {
+        EXPECT_TRUE(eventually([&] { return latestPeriodOf(*server) == "20261211-023"; },
+                               std::chrono::seconds(60)))
+            << server->errText();
+        EXPECT_EQ(count(server->errText(), "the database is reachable again"), 1u)
+            << server->errText();
+    }
+}
+
 }  // namespace
 }  // namespace sscplan::appserver
