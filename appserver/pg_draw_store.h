@@ -39,6 +39,8 @@ class PgDrawStore final : public DrawStore {
 
     PgDrawStore(const std::string& address, const StoreOptions& options);
     bool setUp(std::string& error);
+    // Logs a warning when stored rows have a period no day has. Caller holds queriesMutex_.
+    bool warnOfRowsOutsideTheDay(std::string& error);
     // Runs `steps` between BEGIN and COMMIT on the request connection; ROLLBACK when a
     // step fails. Caller holds queriesMutex_.
     template <typename Steps>

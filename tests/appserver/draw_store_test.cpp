@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -180,6 +181,76 @@ TEST_P(DrawStoreTest, SeesWhatAnotherConnectionStored) {
     EXPECT_FALSE(watcher->changedElsewhere()) << "one store, one change";
 }
 
+// Runs `sql` on the store as another program would; false when the store refuses it.
+bool runSql(Backend backend, const std::string& address, const char* sql) {
+    if (backend == Backend::kSqlite) {
+        sqlite3* db = nullptr;
+        const bool done = sqlite3_open(address.c_str(), &db) == SQLITE_OK &&
+                          sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return done;
+    }
+    PGconn* conn = PQconnectdb(address.c_str());
+    PGresult* result = PQexec(conn, sql);
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(conn);
+    return done;
+}
+
+TEST_P(DrawStoreTest, APeriodNoDayHasIsLeftOutAndRefused) {
+    const bool sqlite = GetParam() == Backend::kSqlite;
+    const std::string table = sqlite ? "draws" : "ssc_draws";
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        std::string error;
+        ASSERT_TRUE(store->insert({draw("20261211", "023", "12345")}, OnStored::kRefuse, error));
+    }
+    // A store from before the check, with rows another program wrote: opening it checks
+    // what is stored from then on and keeps the rows it holds.
+    const std::string before =
+        sqlite ? "DROP TRIGGER IF EXISTS draws_period_in_day;"
+               : "ALTER TABLE ssc_draws DROP CONSTRAINT IF EXISTS ssc_draws_period_in_day;"
+                 "UPDATE ssc_meta SET value = '1' WHERE key = 'schema_version';";
+    ASSERT_TRUE(runSql(GetParam(), address_,
+                       (before + "INSERT INTO " + table +
+                        " VALUES('20261211', 121, '2026-12-11 10:00:00', '99999', 1),"
+                        "('20261212', 0, '2026-12-12 10:00:00', '88888', 1)")
+                           .c_str()));
+    auto store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(periods(store->latest(1)), "20261211-023=12345 ");
+    EXPECT_EQ(periods(store->latest(5)), "20261211-023=12345 ");
+    EXPECT_EQ(periods(store->ofDate("20261211")), "20261211-023=12345 ");
+    EXPECT_EQ(periods(store->ofDate("20261212")), "");
+    for (const std::string& sql :
+         {"INSERT INTO " + table + " VALUES('20261213', 0, '2026-12-13 10:00:00', '1', 1)",
+          "INSERT INTO " + table + " VALUES('20261213', 121, '2026-12-13 10:00:00', '1', 1)",
+          "UPDATE " + table + " SET period = 200 WHERE period = 23"}) {
+        EXPECT_FALSE(runSql(GetParam(), address_, sql.c_str())) << sql;
+    }
+    EXPECT_EQ(periods(store->latest(1)), "20261211-023=12345 ");
+}
+
+TEST(PostgresStore, ASecretThatCannotBeReadIsAClearError) {
+    testing::PgCluster* cluster = testing::processCluster();
+    ASSERT_TRUE(cluster);
+    const std::string address = cluster->freshDatabase();
+    // A database whose ssc_meta silently keeps no secret: its read finds no row.
+    ASSERT_TRUE(runSql(Backend::kPostgres, address,
+                       "CREATE TABLE ssc_meta(key text PRIMARY KEY, value text NOT NULL);"
+                       "CREATE FUNCTION ssc_keep_no_secret() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$BEGIN IF NEW.key = 'secret' THEN RETURN NULL; END IF; RETURN NEW; END$$;"
+                       "CREATE TRIGGER ssc_keep_no_secret BEFORE INSERT ON ssc_meta "
+                       "FOR EACH ROW EXECUTE FUNCTION ssc_keep_no_secret()"));
+    std::string error;
+    std::unique_ptr<DrawStore> store;
+    EXPECT_NO_THROW(store = DrawStore::open(address, StoreOptions{}, error));
+    EXPECT_FALSE(store);
+    EXPECT_NE(error.find("ssc_meta holds no secret"), std::string::npos) << error;
+}
+
 TEST(PostgresStore, RefusesAStoreFromANewerServerAndHidesPasswords) {
     testing::PgCluster* cluster = testing::processCluster();
     ASSERT_TRUE(cluster);
@@ -188,10 +259,10 @@ TEST(PostgresStore, RefusesAStoreFromANewerServerAndHidesPasswords) {
     ASSERT_TRUE(DrawStore::open(address, StoreOptions{}, error)) << error;
     // A later version of the server has migrated this database.
     PGconn* conn = PQconnectdb(address.c_str());
-    PQclear(PQexec(conn, "UPDATE ssc_meta SET value = '2' WHERE key = 'schema_version'"));
+    PQclear(PQexec(conn, "UPDATE ssc_meta SET value = '3' WHERE key = 'schema_version'"));
     PQfinish(conn);
     EXPECT_FALSE(DrawStore::open(address, StoreOptions{}, error));
-    EXPECT_NE(error.find("schema version 2, made by a newer ssc-server"), std::string::npos)
+    EXPECT_NE(error.find("schema version 3, made by a newer ssc-server"), std::string::npos)
         << error;
 
     const std::string missing = cluster->address("nosuchdb", "pw-Sesame-41");

@@ -1,6 +1,7 @@
 // Several ssc-server instances on one PostgreSQL database, each a real process on free
 // loopback ports, the database a throwaway cluster of the test's own.
 
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,36 @@ TEST_F(PgInstances, ADrawAddedAsTheDatabaseComesBackReachesEveryInstance) {
         EXPECT_EQ(count(server->errText(), "the database is reachable again"), 1u)
             << server->errText();
     }
+}
+
+TEST_F(PgInstances, ARowOfAPeriodNoDayHasDoesNotStopTheDrawer) {
+    const std::vector<std::string> args = {"--simulate-every", "1"};
+    auto server = serve(args);
+    ASSERT_TRUE(server);
+    const std::string latest = latestPeriodOf(*server);
+    ASSERT_FALSE(latest.empty());
+    server.reset();
+    // Before the store checked periods, another program stored period 121 on the newest day.
+    PGconn* conn = PQconnectdb(db_.c_str());
+    PGresult* result =
+        PQexec(conn, ("ALTER TABLE ssc_draws DROP CONSTRAINT IF EXISTS ssc_draws_period_in_day;"
+                      "UPDATE ssc_meta SET value = '1' WHERE key = 'schema_version';"
+                      "INSERT INTO ssc_draws VALUES('" +
+                      latest.substr(0, 8) + "', 121, '2026-12-11 10:00:00', '99999', 1)")
+                         .c_str());
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+
+    server = serve(args);
+    ASSERT_TRUE(server);
+    const std::string restarted = latestPeriodOf(*server);
+    EXPECT_TRUE(eventually([&] { return latestPeriodOf(*server) > restarted; }))
+        << "the drawer goes on drawing\n"
+        << server->errText();
+    EXPECT_NE(server->errText().find("warning: 1 stored draws have a period outside 001-120"),
+              std::string::npos)
+        << server->errText();
 }
 
 }  // namespace
