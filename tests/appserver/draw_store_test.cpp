@@ -272,18 +272,29 @@ TEST(PostgresStore, RefusesAStoreFromANewerServerAndHidesPasswords) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
-TEST(PostgresStore, GivesUpOnAServerThatNeverAnswers) {
-    // Accepts connections (the kernel does) and never says a word.
-    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+// A TCP socket bound to a free loopback port, "127.0.0.1:PORT" in `host`; -1 on failure.
+int loopbackSocket(std::string& host) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    return fd;
+}
+
+TEST(PostgresStore, GivesUpOnAServerThatNeverAnswers) {
+    // Accepts connections (the kernel does) and never says a word.
+    std::string host;
+    const int silent = loopbackSocket(host);
+    ASSERT_GE(silent, 0);
     ASSERT_EQ(listen(silent, 8), 0);
-    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string uri =
-        "postgresql://ssc@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/draws";
+    const std::string uri = "postgresql://ssc@" + host + "/draws";
     const auto result = testing::runServer({"add", "20261211", "023", "90817", "--db", uri},
                                            std::chrono::seconds(20));
     close(silent);
@@ -410,15 +421,10 @@ TEST(StoreAddress, AShortPasswordWithholdsAMessageThatMayShowIt) {
 // The real program on a dead loopback address: its error line names the address without
 // any form of the password.
 TEST(StoreAddress, TheProgramShowsNoPasswordOfADeadAddress) {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string host;
+    const int probe = loopbackSocket(host);
+    ASSERT_GE(probe, 0);
     close(probe);  // nothing listens on the port now
-    const std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     const std::vector<AddressCase> cases = {
         {"postgresql://ssc:S3cret?p%40ss@" + host + "/draws", {"S3cret?p@ss"}, ""},
         {"postgresql://ssc:Open%40Sesame@" + host + "/draws", {"Open@Sesame"}, ""},
