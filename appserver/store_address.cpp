@@ -73,7 +73,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-// Every password written in a URI, raw and decoded: libpq ends the user part at the first
+// Every password written in a URI, decoded: libpq ends the user part at the first
 // '@' before any '/', the password at the first ':' in it, and reads every password=
 // of the query (the last one wins, but the others are secrets too).
 void addUriPasswords(std::string_view address, std::vector<std::string>& forms) {
@@ -83,7 +83,6 @@ void addUriPasswords(std::string_view address, std::vector<std::string>& forms) 
     if (stop != std::string_view::npos && rest[stop] == '@') {
         const std::string_view userinfo = rest.substr(0, stop);
         if (const std::size_t colon = userinfo.find(':'); colon != std::string_view::npos) {
-            forms.emplace_back(userinfo.substr(colon + 1));
             forms.push_back(percentDecoded(userinfo.substr(colon + 1)));
         }
         hostStart = stop + 1;
@@ -96,7 +95,6 @@ void addUriPasswords(std::string_view address, std::vector<std::string>& forms) 
             percentDecoded(pair.substr(0, equals)) != "password") {
             continue;
         }
-        forms.emplace_back(pair.substr(equals + 1));
         forms.push_back(percentDecoded(pair.substr(equals + 1)));
     }
 }
