@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "appserver/schedule.h"
@@ -53,16 +55,16 @@ std::optional<std::string> stringMember(const Json& doc, const char* key) {
     return it->get<std::string>();
 }
 
-// A name fit for the log: the function names are lower-case words, anything else a client
-// sends is not repeated.
+// The functions the service implements; a call of any other is counted and logged under
+// kUnknownName, so that made-up names cannot grow the metrics or the log's summary.
+constexpr std::string_view kFunctions[] = {"init", "select_draw", "select_draw_date", "newestdraw",
+                                           "getInit"};
+constexpr const char* kUnknownName = "unknown";
+
 std::string loggedName(const std::string& funname) {
-    if (funname.empty() || funname.size() > 32) return "-";
-    for (char c : funname) {
-        const bool word =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!word) return "-";
-    }
-    return funname;
+    const bool implemented =
+        std::find(std::begin(kFunctions), std::end(kFunctions), funname) != std::end(kFunctions);
+    return implemented ? funname : kUnknownName;
 }
 
 // The reply data of select_draw and select_draw_date: a serialised object in the reply's
@@ -164,9 +166,7 @@ ServiceReply CloudService::handleCall(const Call& call, const std::string& baseU
         return succeed(protocol::encodeReplyData(settings.dump(), call.rand), name);
     }
 
-    const bool known = call.funname == "select_draw" || call.funname == "select_draw_date" ||
-                       call.funname == "newestdraw" || call.funname == "getInit";
-    if (!known) return refuse(kUnknownFunction, name);
+    if (name == kUnknownName) return refuse(kUnknownFunction, name);
     if (call.params.empty() || !sessions_.verify(call.params[0], call.appId)) {
         return refuse(kBadSession, name);
     }

@@ -38,7 +38,8 @@ struct ServiceConfig {
 
 struct ServiceReply {
     std::string body;
-    std::string function;  // "GETRAND", the function called, or "-" when unknown
+    std::string function;  // "GETRAND", a function of the service, "unknown" for any other
+                           // name, or "-" when the call cannot be read
     const char* errcode = kOk.code;
     // Set by start() for a call that reads the store: running it gives the reply.
     std::function<ServiceReply()> storeRead;

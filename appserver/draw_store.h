@@ -76,7 +76,8 @@ class DrawStore {
     virtual DrawHistory ofDate(const std::string& date) = 0;
     virtual bool contains(const std::string& date, const std::string& periodNo) = 0;
 
-    // True when draws may have been stored by another process since the last call.
+    // True when draws may have been stored by another process since the last call; it may
+    // stay true until latest() has read the store.
     virtual bool changedElsewhere() = 0;
 
     // Whether this process is the one that draws; asked before every draw. A store that

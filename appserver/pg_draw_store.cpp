@@ -22,13 +22,23 @@ constexpr const char* kChannel = "ssc_draws";
 // How often an instance that does not draw tries to take the drawer's lock.
 constexpr auto kLockRetry = std::chrono::seconds(1);
 
+// The periods of a day, 001 to 120: a row outside them (written by another program) is
+// left out of every read, so that it cannot stop the drawer's timetable.
+#define SSC_PERIOD_IN_DAY "period BETWEEN 1 AND 120"
+static_assert(kPeriodsPerDay == 120);
+
 // Migrations[i] brings the schema from version i to i + 1; the version reached is
 // recorded in ssc_meta.
-constexpr std::array<const char*, 1> kMigrations = {
+constexpr std::array<const char*, 2> kMigrations = {
     "CREATE TABLE ssc_draws("
     "  date text NOT NULL, period integer NOT NULL, draw_time text NOT NULL,"
     "  numbers text NOT NULL, seed integer NOT NULL,"
     "  PRIMARY KEY(date, period))",
+    // NOT VALID: rows stored before are kept (a migration deletes no draws, and a check of
+    // old rows would stop every instance from starting); reads leave them out, and set-up
+    // names them in a warning.
+    "ALTER TABLE ssc_draws ADD CONSTRAINT ssc_draws_period_in_day "
+    "CHECK (" SSC_PERIOD_IN_DAY ") NOT VALID",
 };
 
 DrawHistory drawsOf(const PGresult* result) {
@@ -113,10 +123,26 @@ bool PgDrawStore::setUp(std::string& error) {
             const PgResult secret =
                 queries_.run("SELECT value FROM ssc_meta WHERE key = 'secret'", {}, error);
             if (!secret) return false;
+            if (PQntuples(secret.get()) != 1) {
+                error = "ssc_meta holds no secret, and none could be stored";
+                return false;
+            }
             secret_ = hexToBytes(PQgetvalue(secret.get(), 0, 0));
-            return true;
+            return warnOfRowsOutsideTheDay(error);
         },
         error);
+}
+
+bool PgDrawStore::warnOfRowsOutsideTheDay(std::string& error) {
+    const PgResult outside =
+        queries_.run("SELECT count(*) FROM ssc_draws WHERE NOT (" SSC_PERIOD_IN_DAY ")", {}, error);
+    if (!outside || PQntuples(outside.get()) != 1) return false;
+    const std::string rows = PQgetvalue(outside.get(), 0, 0);
+    if (rows != "0") {
+        logLine("warning: " + rows +
+                " stored draws have a period outside 001-120 and are left out of every read");
+    }
+    return true;
 }
 
 bool PgDrawStore::claimMode(StoreMode wanted, std::string& error) {
@@ -170,16 +196,19 @@ DrawHistory PgDrawStore::select(const char* sql, std::initializer_list<std::stri
 }
 
 DrawHistory PgDrawStore::latest(std::size_t count) {
-    return select(
+    DrawHistory draws = select(
         "SELECT date, period, draw_time, numbers, seed FROM ssc_draws "
-        "ORDER BY date DESC, period DESC LIMIT $1",
+        "WHERE " SSC_PERIOD_IN_DAY " ORDER BY date DESC, period DESC LIMIT $1",
         {std::to_string(count)});
+    // What a new listener may have missed has been read.
+    readOwed_.store(false, std::memory_order_relaxed);
+    return draws;
 }
 
 DrawHistory PgDrawStore::ofDate(const std::string& date) {
     return select(
-        "SELECT date, period, draw_time, numbers, seed FROM ssc_draws WHERE date = $1 "
-        "ORDER BY period DESC",
+        "SELECT date, period, draw_time, numbers, seed FROM ssc_draws "
+        "WHERE date = $1 AND " SSC_PERIOD_IN_DAY " ORDER BY period DESC",
         {date});
 }
 
@@ -193,17 +222,28 @@ bool PgDrawStore::contains(const std::string& date, const std::string& periodNo)
 
 bool PgDrawStore::changedElsewhere() {
     std::lock_guard lock(watchMutex_);
+    // Another connection made again means that the database was away, whether or not the
+    // listener's own idle connection has shown it yet: the listener is made again at once.
+    const std::uint64_t reconnects = reachability_.link().reconnects;
+    if (reconnects != listenerReconnects_) {
+        listenerReconnects_ = reconnects;
+        listener_.drop();
+    }
     PGconn* conn = listener_.get();
     if (!conn) return false;
     if (listener_.takeFresh()) {
-        // A new listener may have missed announcements: look at the store once.
         std::string error;
-        if (listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) return true;
-        listener_.drop();
-        return false;
+        if (!listener_.run((std::string("LISTEN ") + kChannel).c_str(), {}, error)) {
+            listener_.drop();
+            return false;
+        }
+        listenerReconnects_ = reachability_.link().reconnects;
+        // A new listener may have missed announcements: the store is read, until a read
+        // of the latest draws succeeds (the first may meet a connection left from before).
+        readOwed_.store(true, std::memory_order_relaxed);
     }
     if (!listener_.readInput()) return false;
-    bool announced = false;
+    bool announced = readOwed_.load(std::memory_order_relaxed);
     while (PGnotify* notice = PQnotifies(conn)) {
         announced = true;
         PQfreemem(notice);
@@ -229,10 +269,13 @@ bool PgDrawStore::holdsDrawerRole() {
         const PgResult taken = drawer_.run("SELECT pg_try_advisory_lock($1::int, $2::int)",
                                            {kLockSpace, kDrawerLock}, error);
         drawer_.takeFresh();
-        drawing_ = taken && std::string(PQgetvalue(taken.get(), 0, 0)) == "t";
+        drawing_ = taken && PQntuples(taken.get()) == 1 &&
+                   std::string(PQgetvalue(taken.get(), 0, 0)) == "t";
     }
     if (drawing_ != held) logLine(drawing_ ? "took the drawer role" : "lost the drawer role");
     return drawing_;
 }
+
+#undef SSC_PERIOD_IN_DAY
 
 }  // namespace sscplan::appserver

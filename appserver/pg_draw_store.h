@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +39,8 @@ class PgDrawStore final : public DrawStore {
 
     PgDrawStore(const std::string& address, const StoreOptions& options);
     bool setUp(std::string& error);
+    // Logs a warning when stored rows have a period no day has. Caller holds queriesMutex_.
+    bool warnOfRowsOutsideTheDay(std::string& error);
     // Runs `steps` between BEGIN and COMMIT on the request connection; ROLLBACK when a
     // step fails. Caller holds queriesMutex_.
     template <typename Steps>
@@ -53,6 +57,9 @@ class PgDrawStore final : public DrawStore {
     std::mutex watchMutex_;
     PgLink listener_;
     Clock::time_point nextCheck_;
+    std::uint64_t listenerReconnects_ = 0;  // the store's reconnects when the listener was made
+    // Set when a new listener may have missed announcements; cleared by a read of the latest.
+    std::atomic<bool> readOwed_{false};
     PgLink drawer_;
     bool drawing_ = false;
     Clock::time_point nextLockTry_{};

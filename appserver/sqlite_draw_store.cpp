@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "appserver/log_line.h"
 #include "appserver/schedule.h"
 #include "appserver/system_random.h"
 #include "common/hex.h"
@@ -44,12 +45,28 @@ class Statement {
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The periods of a day, 001 to 120: a row outside them (written by another program) is
+// left out of every read, so that it cannot stop the drawer's timetable.
+#define SSC_PERIOD_IN_DAY "period BETWEEN 1 AND 120"
+static_assert(kPeriodsPerDay == 120);
+
+// A file made before the triggers keeps its rows: they are checked from then on for every
+// program that writes the file, while rows already stored stay for the operator to mend
+// (set-up names them in a warning).
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS draws("
     "  date TEXT NOT NULL, period INTEGER NOT NULL, draw_time TEXT NOT NULL,"
     "  numbers TEXT NOT NULL, seed INTEGER NOT NULL,"
-    "  PRIMARY KEY(date, period)) WITHOUT ROWID;";
+    "  PRIMARY KEY(date, period)) WITHOUT ROWID;"
+    "CREATE TRIGGER IF NOT EXISTS draws_period_in_day BEFORE INSERT ON draws"
+    "  WHEN NOT (NEW." SSC_PERIOD_IN_DAY
+    ")"
+    "  BEGIN SELECT RAISE(ABORT, 'a period is 1 to 120'); END;"
+    "CREATE TRIGGER IF NOT EXISTS draws_period_in_day_update BEFORE UPDATE OF period ON draws"
+    "  WHEN NOT (NEW." SSC_PERIOD_IN_DAY
+    ")"
+    "  BEGIN SELECT RAISE(ABORT, 'a period is 1 to 120'); END;";
 
 }  // namespace
 
@@ -136,6 +153,11 @@ bool SqliteDrawStore::setUp(std::string& error) {
         exec("ROLLBACK", ignored);
         return false;
     }
+    Statement outside(db_, "SELECT count(*) FROM draws WHERE NOT (" SSC_PERIOD_IN_DAY ")");
+    if (outside.step() == SQLITE_ROW && outside.integer(0) > 0) {
+        logLine("warning: " + std::to_string(outside.integer(0)) +
+                " stored draws have a period outside 001-120 and are left out of every read");
+    }
     return exec("COMMIT", error);
 }
 
@@ -189,6 +211,11 @@ bool SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::s
         exec("ROLLBACK", ignored);
         return false;
     }
+    Statement outside(db_, "SELECT count(*) FROM draws WHERE NOT (" SSC_PERIOD_IN_DAY ")");
+    if (outside.step() == SQLITE_ROW && outside.integer(0) > 0) {
+        logLine("warning: " + std::to_string(outside.integer(0)) +
+                " stored draws have a period outside 001-120 and are left out of every read");
+    }
     return exec("COMMIT", error);
 }
 
@@ -219,14 +246,14 @@ DrawHistory SqliteDrawStore::query(const char* sql, const std::string* textParam
 DrawHistory SqliteDrawStore::latest(std::size_t count) {
     return query(
         "SELECT date, period, draw_time, numbers, seed FROM draws "
-        "ORDER BY date DESC, period DESC LIMIT ?",
+        "WHERE " SSC_PERIOD_IN_DAY " ORDER BY date DESC, period DESC LIMIT ?",
         nullptr, static_cast<std::int64_t>(count));
 }
 
 DrawHistory SqliteDrawStore::ofDate(const std::string& date) {
     return query(
-        "SELECT date, period, draw_time, numbers, seed FROM draws WHERE date = ? "
-        "ORDER BY period DESC",
+        "SELECT date, period, draw_time, numbers, seed FROM draws "
+        "WHERE date = ? AND " SSC_PERIOD_IN_DAY " ORDER BY period DESC",
         &date, 0);
 }
 
@@ -249,5 +276,7 @@ bool SqliteDrawStore::changedElsewhere() {
     dataVersion_ = now;
     return changed;
 }
+
+#undef SSC_PERIOD_IN_DAY
 
 }  // namespace sscplan::appserver

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "appserver/metrics.h"
 #include "appserver/schedule.h"
 #include "client/cloud_call.h"
 #include "tests/appserver/protocol_helpers.h"
@@ -227,6 +230,37 @@ TEST_F(CloudServiceTest, TokenRequestSecondsAreReadWithoutOverflow) {
         EXPECT_EQ(send(std::string("DATA=GETRAND?") + c.seconds)["errcode"], c.errcode)
             << c.seconds;
     }
+}
+
+TEST_F(CloudServiceTest, MadeUpFunctionNamesShareOneLabel) {
+    // Every reply is counted as the front counts it, by its function and errcode.
+    ServerMetrics metrics;
+    const auto count = [&](const std::string& body) {
+        const ServiceReply reply = service_->handle(body, kBase);
+        metrics.request(reply.function, reply.errcode, 100);
+        return reply;
+    };
+    const std::string good = session();
+    std::set<std::string> functions;
+    for (int i = 0; i < 3000; ++i) {
+        const ServiceReply reply = count(callBody("made_up_" + std::to_string(i), {good}, token()));
+        EXPECT_STREQ(reply.errcode, kUnknownFunction.code);
+        functions.insert(reply.function);
+    }
+    EXPECT_EQ(functions, std::set<std::string>{"unknown"});
+
+    board_.publish({}, std::nullopt);
+    EXPECT_STREQ(count(callBody("newestdraw", {good}, token())).errcode, kNoDraws.code);
+    const std::string document = metrics.exposition({});
+    EXPECT_NE(document.find("ssc_requests_total{function=\"unknown\",errcode=\"1006\"} 3000\n"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("ssc_requests_total{function=\"newestdraw\",errcode=\"" +
+                            std::string(kNoDraws.code) + "\"} 1\n"),
+              std::string::npos)
+        << document;
+    EXPECT_EQ(document.find("function=\"other\""), std::string::npos) << document;
+    EXPECT_EQ(document.find("made_up"), std::string::npos) << document;
 }
 
 TEST_F(CloudServiceTest, NewestDrawWithoutDrawsIsRefused) {

@@ -1,6 +1,7 @@
 // Several ssc-server instances on one PostgreSQL database, each a real process on free
 // loopback ports, the database a throwaway cluster of the test's own.
 
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,65 @@ TEST_F(PgInstances, TheDatabaseGoingAwayIsNotTheServerGoingAway) {
         EXPECT_EQ(count(log, "the database is reachable again"), 1u) << log;
         EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
     }
+}
+
+TEST_F(PgInstances, ADrawAddedAsTheDatabaseComesBackReachesEveryInstance) {
+    // Only the announcement, or the look at the store after a reconnect, can bring the draw
+    // in time: the periodic look is an hour away.
+    const std::vector<std::string> args = {"--no-simulate", "--check-every", "3600"};
+    ASSERT_EQ(add("20261211", "022", "11111").exitCode, 0);
+    auto first = serve(args);
+    auto second = serve(args);
+    ASSERT_TRUE(first && second);
+
+    ASSERT_TRUE(cluster_->stopServer());
+    for (ServerProcess* server : {first.get(), second.get()}) {
+        ASSERT_TRUE(eventually([&] {
+            return count(server->errText(), "the database is unreachable") == 1;
+        })) << server->errText();
+    }
+    // Long enough an outage for the listeners to try again only every few seconds: the
+    // draw is added and announced before they are back.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    ASSERT_TRUE(cluster_->startServer());
+    ASSERT_EQ(add("20261211", "023", "90817").exitCode, 0);
+    for (ServerProcess* server : {first.get(), second.get()}) {
+        EXPECT_TRUE(eventually([&] { return latestPeriodOf(*server) == "20261211-023"; },
+                               std::chrono::seconds(60)))
+            << server->errText();
+        EXPECT_EQ(count(server->errText(), "the database is reachable again"), 1u)
+            << server->errText();
+    }
+}
+
+TEST_F(PgInstances, ARowOfAPeriodNoDayHasDoesNotStopTheDrawer) {
+    const std::vector<std::string> args = {"--simulate-every", "1"};
+    auto server = serve(args);
+    ASSERT_TRUE(server);
+    const std::string latest = latestPeriodOf(*server);
+    ASSERT_FALSE(latest.empty());
+    server.reset();
+    // Before the store checked periods, another program stored period 121 on the newest day.
+    PGconn* conn = PQconnectdb(db_.c_str());
+    PGresult* result =
+        PQexec(conn, ("ALTER TABLE ssc_draws DROP CONSTRAINT IF EXISTS ssc_draws_period_in_day;"
+                      "UPDATE ssc_meta SET value = '1' WHERE key = 'schema_version';"
+                      "INSERT INTO ssc_draws VALUES('" +
+                      latest.substr(0, 8) + "', 121, '2026-12-11 10:00:00', '99999', 1)")
+                         .c_str());
+    EXPECT_EQ(PQresultStatus(result), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+
+    server = serve(args);
+    ASSERT_TRUE(server);
+    const std::string restarted = latestPeriodOf(*server);
+    EXPECT_TRUE(eventually([&] { return latestPeriodOf(*server) > restarted; }))
+        << "the drawer goes on drawing\n"
+        << server->errText();
+    EXPECT_NE(server->errText().find("warning: 1 stored draws have a period outside 001-120"),
+              std::string::npos)
+        << server->errText();
 }
 
 }  // namespace
