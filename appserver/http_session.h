@@ -45,9 +45,9 @@ struct SessionContext {
     // Runs a reply's blocking work off the event loop, within the bounded wait.
     std::function<boost::asio::awaitable<HttpReply>(HttpReply)> runBlocking;
     ServerMetrics* metrics = nullptr;
-    bool logRequests = true;  // off for the operator's checks, which are not the public's
     // The sockets waiting for a request; touched on the loop's own thread only.
     std::set<boost::asio::ip::tcp::socket*>* waiting = nullptr;
+    bool logRequests = true;  // off for the operator's checks, which are not the public's
 };
 
 namespace session_detail {
