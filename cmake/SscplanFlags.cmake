@@ -16,7 +16,8 @@ if(SSCPLAN_SANITIZE OR SSCPLAN_FUZZ)
   endif()
 endif()
 if(SSCPLAN_FUZZ)
-  # Older clang does not take the coroutines of GCC 12's standard library.
+  # clang 14, the default, fails to compile the HTTP engine's coroutines with the
+  # sanitizers ("Cannot represent a difference across sections").
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 16)
     message(FATAL_ERROR "SSCPLAN_FUZZ needs clang 16 or newer (CXX=clang++-16)")
   endif()
