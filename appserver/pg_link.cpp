@@ -1,6 +1,9 @@
 #include "appserver/pg_link.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,26 @@ constexpr const char* kBoundValues[] = {
     "-c statement_timeout=10000 -c client_min_messages=warning -c tcp_keepalives_idle=5 "
     "-c tcp_keepalives_interval=2 -c tcp_keepalives_count=3 -c tcp_user_timeout=10000",
     "ssc-server"};
+
+// The longest wait for a statement's answer: the statement time-out and a margin. The
+// keep-alives and tcp_user_timeout bound it too, but not when the database is reached
+// through a proxy whose own end of the connection stays up and acknowledges everything.
+constexpr auto kLongestStatement = std::chrono::seconds(12);
+
+// Waits until the answer to the statement sent on `conn` is read whole; false when it has
+// not come by `deadline`. A broken connection counts as answered: its error is the result.
+bool awaitAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline) {
+    while (PQisBusy(conn)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd readable{PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return true;
+        if (ready > 0 && !PQconsumeInput(conn)) return true;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -100,6 +123,11 @@ void PgLink::drop() {
 
 PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
                      std::string& error) {
+    return run(sql, params, Clock::now() + kLongestStatement, error);
+}
+
+PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
+                     Clock::time_point deadline, std::string& error) {
     lastState_.clear();
     PGconn* conn = get();
     if (!conn) {
@@ -108,8 +136,24 @@ PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
     }
     std::vector<const char*> values;
     for (const std::string& param : params) values.push_back(param.c_str());
-    PgResult result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0));
+    if (!PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                           nullptr, nullptr, 0)) {
+        error = scrubbedMessage(PQerrorMessage(conn), address_);
+        if (PQstatus(conn) != CONNECTION_OK) drop();
+        return nullptr;
+    }
+    // The last result of the statement is its outcome; each is awaited within the bound.
+    PgResult result;
+    for (;;) {
+        if (!awaitAnswer(conn, deadline)) {
+            error = "the database did not answer in time";
+            drop();
+            return nullptr;
+        }
+        PGresult* next = PQgetResult(conn);
+        if (!next) break;
+        result.reset(next);
+    }
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     error = scrubbedMessage(PQerrorMessage(conn), address_);

@@ -54,10 +54,15 @@ class PgLink {
     PGconn* get();
     // Whether the connection was made since the last call (session state to set up again).
     bool takeFresh();
+    // Whether a connection is open (it may still turn out broken when next used).
+    bool open() const { return conn_ != nullptr; }
 
     // Runs one statement with text parameters. nullptr with `error` set when it fails; a
-    // lost connection is dropped, to be made again by get().
+    // lost connection, or one that has not answered by `deadline` (by default the
+    // statement time-out and a margin), is dropped, to be made again by get().
     PgResult run(const char* sql, std::initializer_list<std::string> params, std::string& error);
+    PgResult run(const char* sql, std::initializer_list<std::string> params,
+                 std::chrono::steady_clock::time_point deadline, std::string& error);
     // The SQLSTATE of the last failed statement ("" when the connection failed).
     const std::string& lastState() const { return lastState_; }
     // Reads what the server sent (announcements); false, with the connection dropped, when
