@@ -24,9 +24,6 @@ constexpr const char* kChannel = "ssc_draws";
 // How often an instance that does not draw tries to take the drawer's lock.
 constexpr auto kLockRetry = std::chrono::seconds(1);
 
-// The longest wait for a transaction of the request connection.
-constexpr auto kLongestTransaction = std::chrono::seconds(30);
-
 constexpr const char* kInsert =
     "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) VALUES($1, $2, $3, $4, $5)";
 constexpr const char* kInsertNew =
@@ -82,16 +79,16 @@ std::unique_ptr<PgDrawStore> PgDrawStore::open(const std::string& address,
 
 template <typename Steps>
 bool PgDrawStore::transaction(Steps steps, std::string& error) {
-    return transaction(queries_, Clock::now() + kLongestTransaction, steps, error);
+    return transaction(queries_, kLongestStatement, steps, error);
 }
 
 template <typename Steps>
-bool PgDrawStore::transaction(PgLink& link, Clock::time_point deadline, Steps steps,
+bool PgDrawStore::transaction(PgLink& link, Clock::duration wait, Steps steps,
                               std::string& error) {
-    if (!link.run("BEGIN", {}, deadline, error)) return false;
-    if (steps() && link.run("COMMIT", {}, deadline, error)) return true;
+    if (!link.run("BEGIN", {}, wait, error)) return false;
+    if (steps() && link.run("COMMIT", {}, wait, error)) return true;
     std::string ignored;
-    if (link.open()) link.run("ROLLBACK", {}, deadline, ignored);
+    if (link.open()) link.run("ROLLBACK", {}, wait, ignored);
     return false;
 }
 
@@ -152,14 +149,14 @@ bool PgDrawStore::claimMode(StoreMode wanted, std::string& error) {
     return false;
 }
 
-bool PgDrawStore::insertRows(PgLink& link, Clock::time_point deadline, const char* sql,
+bool PgDrawStore::insertRows(PgLink& link, Clock::duration wait, const char* sql,
                              const DrawHistory& draws, std::size_t& stored, std::string& error) {
     for (const DrawRecord& draw : draws) {
         const PgResult added =
             link.run(sql,
                      {draw.date, periodNumber(draw.periodNo), draw.drawTime, draw.numbers,
                       std::to_string(draw.seedValue)},
-                     deadline, error);
+                     wait, error);
         if (!added) {
             if (link.lastState() == "23505") {
                 error = "period " + displayPeriod(draw) + " is already stored";
@@ -169,18 +166,16 @@ bool PgDrawStore::insertRows(PgLink& link, Clock::time_point deadline, const cha
         stored += std::strtoul(PQcmdTuples(added.get()), nullptr, 10);
     }
     // Delivered to every listening instance when the transaction commits.
-    return link.run("SELECT pg_notify($1, '')", {kChannel}, deadline, error) != nullptr;
+    return link.run("SELECT pg_notify($1, '')", {kChannel}, wait, error) != nullptr;
 }
 
 std::optional<std::size_t> PgDrawStore::insert(const DrawHistory& draws, OnStored onStored,
                                                std::string& error) {
     std::lock_guard lock(queriesMutex_);
-    const auto deadline = Clock::now() + kLongestTransaction;
     std::size_t stored = 0;
     const bool committed = transaction(
-        queries_, deadline,
         [&] {
-            return insertRows(queries_, deadline,
+            return insertRows(queries_, kLongestStatement,
                               onStored == OnStored::kSkip ? kInsertNew : kInsert, draws, stored,
                               error);
         },
@@ -203,28 +198,29 @@ std::optional<std::size_t> PgDrawStore::insertAsDrawer(const DrawHistory& draws,
         error = "this instance does not hold the drawer role";
         return std::nullopt;
     }
-    const auto deadline = Clock::now() + kDrawerGrace;
+    // A drawer whose link has died finds out within the grace, and gives the role up.
+    const Clock::duration wait = kDrawerGrace;
     bool fenceHeld = true;
     std::size_t stored = 0;
     const bool committed = transaction(
-        drawer_, deadline,
+        drawer_, wait,
         [&] {
             const PgResult fence = drawer_.run(
                 "SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted "
                 "AND pid = pg_backend_pid() AND classid = $1::oid AND objid = $2::oid "
                 "AND objsubid = 2",
-                {kLockSpace, kDrawerLock}, deadline, error);
+                {kLockSpace, kDrawerLock}, wait, error);
             if (!fence) return false;
             fenceHeld = PQntuples(fence.get()) == 1;
             if (!fenceHeld) {
                 error = "this session no longer holds the drawer lock";
                 return false;
             }
-            return insertRows(drawer_, deadline, kInsertNew, draws, stored, error);
+            return insertRows(drawer_, wait, kInsertNew, draws, stored, error);
         },
         error);
     if (committed) return stored;
-    // A connection lost or silent past the deadline is dropped, and its lock with it.
+    // A connection lost, or silent for the whole wait, is dropped, and its lock with it.
     if (!fenceHeld || !drawer_.open()) loseRole(error);
     return std::nullopt;
 }

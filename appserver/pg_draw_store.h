@@ -46,12 +46,12 @@ class PgDrawStore final : public DrawStore {
     // step fails. Caller holds queriesMutex_.
     template <typename Steps>
     bool transaction(Steps steps, std::string& error);
-    // The same on `link`, every statement answered by `deadline`.
+    // The same on `link`, each statement answered within `wait`.
     template <typename Steps>
-    bool transaction(PgLink& link, Clock::time_point deadline, Steps steps, std::string& error);
+    bool transaction(PgLink& link, Clock::duration wait, Steps steps, std::string& error);
     // Inserts `draws` with `sql` (one row each) in the steps of a transaction on `link`;
     // the rows stored, added to `stored`.
-    bool insertRows(PgLink& link, Clock::time_point deadline, const char* sql,
+    bool insertRows(PgLink& link, Clock::duration wait, const char* sql,
                     const DrawHistory& draws, std::size_t& stored, std::string& error);
     // Ends the session of a drawer-lock holder that has run nothing while the draw waited
     // `overdue`. Caller holds watchMutex_.

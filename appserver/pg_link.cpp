@@ -36,11 +36,6 @@ constexpr const char* kBoundValues[] = {
     "-c tcp_keepalives_interval=2 -c tcp_keepalives_count=3 -c tcp_user_timeout=10000",
     "ssc-server"};
 
-// The longest wait for a statement's answer: the statement time-out and a margin. The
-// keep-alives and tcp_user_timeout bound it too, but not when the database is reached
-// through a proxy whose own end of the connection stays up and acknowledges everything.
-constexpr auto kLongestStatement = std::chrono::seconds(12);
-
 // Waits until the answer to the statement sent on `conn` is read whole; false when it has
 // not come by `deadline`. A broken connection counts as answered: its error is the result.
 bool awaitAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline) {
@@ -122,12 +117,8 @@ void PgLink::drop() {
 }
 
 PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
-                     std::string& error) {
-    return run(sql, params, Clock::now() + kLongestStatement, error);
-}
-
-PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
-                     Clock::time_point deadline, std::string& error) {
+                     Clock::duration wait, std::string& error) {
+    const auto deadline = Clock::now() + wait;
     lastState_.clear();
     PGconn* conn = get();
     if (!conn) {
