@@ -44,8 +44,8 @@ std::vector<Slot> missedSlots(const std::optional<Slot>& latest, LocalSeconds no
 
 bool DrawKeeper::start(std::string& error) {
     try {
-        drawing_ = config_.mode != StoreMode::kRecorded &&
-                   store_.holdsDrawerRole(std::chrono::seconds(0));
+        drawing_ =
+            config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole(std::chrono::seconds(0));
         drawer_.store(drawing_, std::memory_order_relaxed);
         if (drawing_) {
             if (!catchUp(error)) return false;

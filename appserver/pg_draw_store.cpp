@@ -83,8 +83,7 @@ bool PgDrawStore::transaction(Steps steps, std::string& error) {
 }
 
 template <typename Steps>
-bool PgDrawStore::transaction(PgLink& link, Clock::duration wait, Steps steps,
-                              std::string& error) {
+bool PgDrawStore::transaction(PgLink& link, Clock::duration wait, Steps steps, std::string& error) {
     if (!link.run("BEGIN", {}, wait, error)) return false;
     if (steps() && link.run("COMMIT", {}, wait, error)) return true;
     std::string ignored;
@@ -152,11 +151,10 @@ bool PgDrawStore::claimMode(StoreMode wanted, std::string& error) {
 bool PgDrawStore::insertRows(PgLink& link, Clock::duration wait, const char* sql,
                              const DrawHistory& draws, std::size_t& stored, std::string& error) {
     for (const DrawRecord& draw : draws) {
-        const PgResult added =
-            link.run(sql,
-                     {draw.date, periodNumber(draw.periodNo), draw.drawTime, draw.numbers,
-                      std::to_string(draw.seedValue)},
-                     wait, error);
+        const PgResult added = link.run(sql,
+                                        {draw.date, periodNumber(draw.periodNo), draw.drawTime,
+                                         draw.numbers, std::to_string(draw.seedValue)},
+                                        wait, error);
         if (!added) {
             if (link.lastState() == "23505") {
                 error = "period " + displayPeriod(draw) + " is already stored";

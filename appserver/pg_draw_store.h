@@ -51,8 +51,8 @@ class PgDrawStore final : public DrawStore {
     bool transaction(PgLink& link, Clock::duration wait, Steps steps, std::string& error);
     // Inserts `draws` with `sql` (one row each) in the steps of a transaction on `link`;
     // the rows stored, added to `stored`.
-    bool insertRows(PgLink& link, Clock::duration wait, const char* sql,
-                    const DrawHistory& draws, std::size_t& stored, std::string& error);
+    bool insertRows(PgLink& link, Clock::duration wait, const char* sql, const DrawHistory& draws,
+                    std::size_t& stored, std::string& error);
     // Ends the session of a drawer-lock holder that has run nothing while the draw waited
     // `overdue`. Caller holds watchMutex_.
     void endIdleHolder(std::chrono::seconds overdue);

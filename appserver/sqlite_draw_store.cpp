@@ -175,8 +175,8 @@ std::optional<std::size_t> SqliteDrawStore::insert(const DrawHistory& draws, OnS
     return insertRows(draws, onStored, error);
 }
 
-std::optional<std::size_t> SqliteDrawStore::insertRows(const DrawHistory& draws,
-                                                       OnStored onStored, std::string& error) {
+std::optional<std::size_t> SqliteDrawStore::insertRows(const DrawHistory& draws, OnStored onStored,
+                                                       std::string& error) {
     if (!exec("BEGIN IMMEDIATE", error)) return std::nullopt;
     Statement add(db_, onStored == OnStored::kSkip
                            ? "INSERT OR IGNORE INTO draws(date, period, draw_time, numbers, seed) "
@@ -225,8 +225,7 @@ bool SqliteDrawStore::holdsDrawerRole(std::chrono::seconds) {
         drawerLockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (drawerLockFd_ < 0) {
             if (!std::exchange(toldOfOtherDrawer_, true)) {
-                logLine("cannot open " + lockPath + " (" + std::strerror(errno) +
-                        "); not drawing");
+                logLine("cannot open " + lockPath + " (" + std::strerror(errno) + "); not drawing");
             }
             return false;
         }

@@ -29,9 +29,7 @@ class ThrowingStore final : public DrawStore {
     std::optional<std::size_t> insert(const DrawHistory&, OnStored, std::string&) override {
         return std::nullopt;
     }
-    DrawHistory latest(std::size_t) override {
-        return {recorded(newer ? "024" : "023")};
-    }
+    DrawHistory latest(std::size_t) override { return {recorded(newer ? "024" : "023")}; }
     DrawHistory ofDate(const std::string&) override { return latest(1); }
     bool contains(const std::string&, const std::string&) override { return false; }
     bool changedElsewhere() override {

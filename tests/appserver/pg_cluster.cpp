@@ -116,8 +116,7 @@ std::string PgCluster::address(const std::string& name, const std::string& passw
 }
 
 std::string PgCluster::tcpAddress(const std::string& name, int port) {
-    return "postgresql://" + std::string(kUser) + "@127.0.0.1:" + std::to_string(port) + "/" +
-           name;
+    return "postgresql://" + std::string(kUser) + "@127.0.0.1:" + std::to_string(port) + "/" + name;
 }
 
 }  // namespace sscplan::appserver::testing

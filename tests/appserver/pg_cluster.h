@@ -6,8 +6,8 @@
 
 // A throwaway PostgreSQL cluster for one test process: made with initdb in a fresh
 // directory under /tmp, listening on a Unix socket in that directory and on 127.0.0.1 at
-// a free port (trusted, as the socket is), stopped and removed at the end. Run as the postgres user when the test runs as root, which
-// PostgreSQL refuses to be.
+// a free port (trusted, as the socket is), stopped and removed at the end. Run as the
+// postgres user when the test runs as root, which PostgreSQL refuses to be.
 
 namespace sscplan::appserver::testing {
 

@@ -103,7 +103,8 @@ TEST(SqliteDrawer, OperatorCommandsWorkBesideRunningServers) {
         file << "20261211,024,2026-12-11 10:10:00,12345,7\n"
              << "20261211,025,2026-12-11 10:20:00,54321,8\n";
     }
-    const auto imported = testing::runServer({"import", (dir.path() / "more.csv").string(), "--db", recorded});
+    const auto imported =
+        testing::runServer({"import", (dir.path() / "more.csv").string(), "--db", recorded});
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
     EXPECT_TRUE(eventually([&] { return latestPeriodOf(*server) == "20261211-025"; }))
         << latestPeriodOf(*server);

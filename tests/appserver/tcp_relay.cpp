@@ -1,8 +1,8 @@
 #include "tests/appserver/tcp_relay.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -89,8 +89,8 @@ void TcpRelay::accept() {
     } else {
         pair.server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in target = loopback(targetPort_);
-        if (pair.server < 0 ||
-            ::connect(pair.server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        if (pair.server < 0 || ::connect(pair.server, reinterpret_cast<const sockaddr*>(&target),
+                                         sizeof target) != 0) {
             closeFd(pair.client);
             closeFd(pair.server);
             return;
