@@ -18,6 +18,12 @@ namespace sscplan::appserver::testing {
 
 using DrawsByPeriod = std::map<std::string, std::string>;
 
+// The latest period a server serves, "" when it serves none or does not answer.
+inline std::string latestPeriodOf(ServerProcess& server) {
+    auto res = RawClient(server.port(0)).get("/newphase");
+    return res && res->status == 200 ? res->body : "";
+}
+
 // The "drew DATE-PERIOD NUMBERS" lines of a server's log, in order.
 inline std::vector<std::pair<std::string, std::string>> drewLines(const std::string& log) {
     std::vector<std::pair<std::string, std::string>> drawn;

@@ -20,16 +20,12 @@ namespace sscplan::appserver {
 namespace {
 
 using testing::eventually;
+using testing::latestPeriodOf;
 using testing::ServerProcess;
 using Clock = std::chrono::steady_clock;
 
 // Only a guard against a hang: the take-over is expected within some 10 s.
 constexpr auto kHangGuard = std::chrono::seconds(90);
-
-std::string latestPeriodOf(ServerProcess& server) {
-    auto res = testing::RawClient(server.port(0)).get("/newphase");
-    return res && res->status == 200 ? res->body : "";
-}
 
 std::int64_t msSince(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();

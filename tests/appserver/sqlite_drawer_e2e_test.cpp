@@ -14,6 +14,7 @@ namespace sscplan::appserver {
 namespace {
 
 using testing::eventually;
+using testing::latestPeriodOf;
 using testing::ServerProcess;
 using testing::startServer;
 using testing::TempDir;
@@ -22,11 +23,6 @@ const std::vector<std::string> kOneListener = {"--listen", "127.0.0.1:0"};
 
 std::unique_ptr<ServerProcess> serve(const std::string& db, const std::vector<std::string>& args) {
     return startServer(testing::with(kOneListener, testing::with({"--db", db}, args)), 1);
-}
-
-std::string latestPeriodOf(ServerProcess& server) {
-    auto res = testing::RawClient(server.port(0)).get("/newphase");
-    return res && res->status == 200 ? res->body : "";
 }
 
 TEST(SqliteDrawer, OfTwoServersOnOneFileOneDrawsAndTheOtherTakesOverWhenItEnds) {
