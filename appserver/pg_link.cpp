@@ -37,7 +37,8 @@ constexpr const char* kBoundValues[] = {
     "ssc-server"};
 
 // Waits until the answer to the statement sent on `conn` is read whole; false when it has
-// not come by `deadline`. A broken connection counts as answered: its error is the result.
+// not come by `deadline` (or cannot be waited for). A broken connection counts as
+// answered: its error is the result.
 bool awaitAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline) {
     while (PQisBusy(conn)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -45,7 +46,7 @@ bool awaitAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline) {
         if (left.count() <= 0) return false;
         pollfd readable{PQsocket(conn), POLLIN, 0};
         const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) return true;
+        if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && !PQconsumeInput(conn)) return true;
     }
     return true;
