@@ -54,7 +54,8 @@ TEST(SqliteDrawer, OfTwoServersOnOneFileOneDrawsAndTheOtherTakesOverWhenItEnds) 
         << "the second server serves the first one's draws";
     EXPECT_TRUE(testing::drewLines(second->errText()).empty()) << second->errText();
 
-    ASSERT_EQ(first->stop(SIGKILL), -1);
+    // Stopped, not killed, so that every line it logged is in its log.
+    ASSERT_EQ(first->stop(SIGTERM), 0);
     const std::string firstLog = first->errText();
     first.reset();
     ASSERT_TRUE(watch([&] { return testing::drewLines(second->errText()).size() >= 2; }))
