@@ -49,6 +49,7 @@ AdminFront::AdminFront(AdminSources sources, RequestLog& log)
         readings.storeReachable = link.reachable;
         readings.storeReconnects = link.reconnects;
         readings.snapshotAgeSeconds = verdict.snapshotAgeSeconds;
+        readings.drawOverdueSeconds = verdict.drawOverdueSeconds;
         readings.canServe = verdict.canServe;
         return document(200, "text/plain; version=0.0.4; charset=utf-8",
                         sources_.metrics.exposition(readings), "metrics");
@@ -61,6 +62,7 @@ HealthInput AdminFront::healthInput() const {
     input.now = static_cast<std::int64_t>(std::time(nullptr));
     input.confirmedUnix = keeper.confirmedUnix;
     input.nextDueUnix = keeper.nextDueUnix;
+    input.drawDueUnix = keeper.drawDueUnix;
     input.drawer = keeper.drawer;
     input.storeReachable = sources_.store.link().reachable;
     return input;

@@ -44,7 +44,8 @@ std::vector<Slot> missedSlots(const std::optional<Slot>& latest, LocalSeconds no
 
 bool DrawKeeper::start(std::string& error) {
     try {
-        drawing_ = config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole();
+        drawing_ =
+            config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole(std::chrono::seconds(0));
         drawer_.store(drawing_, std::memory_order_relaxed);
         if (drawing_) {
             if (!catchUp(error)) return false;
@@ -53,7 +54,7 @@ bool DrawKeeper::start(std::string& error) {
         }
         publish();
         confirmedUnix_.store(unixNow(), std::memory_order_relaxed);
-    } catch (const StoreError& e) {
+    } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
@@ -63,7 +64,8 @@ bool DrawKeeper::start(std::string& error) {
 
 KeeperReadings DrawKeeper::readings() const {
     return {drawer_.load(std::memory_order_relaxed), confirmedUnix_.load(std::memory_order_relaxed),
-            nextDueUnix_.load(std::memory_order_relaxed)};
+            nextDueUnix_.load(std::memory_order_relaxed),
+            drawDueUnix_.load(std::memory_order_relaxed)};
 }
 
 void DrawKeeper::stop() {
@@ -94,9 +96,12 @@ bool DrawKeeper::catchUp(std::string& error) {
         }
     }
     if (!missed.empty()) {
-        if (!store_.insert(missed, OnStored::kSkip, error)) return false;
-        logLine("stored " + std::to_string(missed.size()) + " missed draws up to " +
-                displayPeriod(missed.back()));
+        const auto stored = store_.insertAsDrawer(missed, error);
+        if (!stored) return false;
+        if (*stored > 0) {
+            logLine("stored " + std::to_string(*stored) + " missed draws up to " +
+                    displayPeriod(missed.back()));
+        }
     }
     planNext(missed.empty() ? latest : DrawHistory{missed.back()}, now);
     return true;
@@ -104,6 +109,7 @@ bool DrawKeeper::catchUp(std::string& error) {
 
 void DrawKeeper::planNext(const DrawHistory& latest, std::int64_t now) {
     planned_.reset();
+    drawDueUnix_.store(0, std::memory_order_relaxed);
     if (latest.empty() || config_.mode == StoreMode::kRecorded) return;
     const auto slot = slotOf(latest.front());
     if (!slot) return;
@@ -111,26 +117,43 @@ void DrawKeeper::planNext(const DrawHistory& latest, std::int64_t now) {
     if (config_.mode == StoreMode::kSimulated) {
         next.dueUnix = toUnix(slotTime(next.slot));
     } else {
+        // Due an interval after the latest draw, whenever that was: a draw due long ago is
+        // drawn at once (see drawPlanned) and shows as overdue until then.
         const auto drawnAt = parseDateTimeText(latest.front().drawTime);
-        const std::int64_t after = drawnAt ? toUnix(*drawnAt) : now;
-        next.dueUnix = std::max(after + config_.everySeconds, now);
+        next.dueUnix = (drawnAt ? toUnix(*drawnAt) : now) + config_.everySeconds;
     }
     planned_ = next;
+    drawDueUnix_.store(next.dueUnix, std::memory_order_relaxed);
 }
 
 void DrawKeeper::drawPlanned(std::int64_t now) {
-    const DrawRecord draw = drawnRecord(planned_->slot, planned_->dueUnix);
+    // A timetable draw bears its slot's time; an interval draw the time it is made.
+    const std::int64_t drawnAt = config_.mode == StoreMode::kSimulatedEvery
+                                     ? std::max(planned_->dueUnix, now)
+                                     : planned_->dueUnix;
+    const DrawRecord draw = drawnRecord(planned_->slot, drawnAt);
     std::string error;
-    if (store_.insert({draw}, OnStored::kSkip, error)) {
+    const auto stored = store_.insertAsDrawer({draw}, error);
+    if (stored == 1u) {
         logLine("drew " + displayPeriod(draw) + " " + draw.numbers);
+    } else if (stored) {
+        logLine("period " + displayPeriod(draw) + " was already stored; not drawn here");
     } else {
-        logLine("could not store the draw " + displayPeriod(draw) + ": " + error);
+        noteFailure("could not store the draw " + displayPeriod(draw) + ": " + error);
+        if (now >= planned_->dueUnix + kDrawerGrace.count()) {
+            // Another instance may store it; this one holds the role no longer.
+            store_.leaveDrawerRole();
+            drawing_ = false;
+            drawer_.store(false, std::memory_order_relaxed);
+        }
     }
     planNext(store_.latest(1), now);
 }
 
 void DrawKeeper::followRole(std::int64_t now) {
-    const bool drawer = config_.mode != StoreMode::kRecorded && store_.holdsDrawerRole();
+    const std::int64_t overdue = planned_ ? std::max<std::int64_t>(0, now - planned_->dueUnix) : 0;
+    const bool drawer = config_.mode != StoreMode::kRecorded &&
+                        store_.holdsDrawerRole(std::chrono::seconds(overdue));
     if (drawer && !drawing_) {
         std::string error;
         if (!catchUp(error)) {
@@ -158,25 +181,46 @@ void DrawKeeper::publish() {
     board_.publish(std::move(recent), std::move(next));
 }
 
+void DrawKeeper::step(std::int64_t now) {
+    const bool draws = config_.mode != StoreMode::kRecorded;
+    const bool due = planned_ && now >= planned_->dueUnix;
+    // Every instance asks for the role while a draw is due, or while none is planned (no
+    // draw stored yet); taking it over may catch up past the planned draw.
+    if (draws && (due || (!planned_ && !drawing_))) followRole(now);
+    if (drawing_ && planned_ && now >= planned_->dueUnix) {
+        drawPlanned(now);
+        publish();
+    } else if (store_.changedElsewhere()) {
+        planNext(store_.latest(1), now);
+        publish();
+    }
+    if (store_.link().reachable) confirmedUnix_.store(now, std::memory_order_relaxed);
+}
+
+void DrawKeeper::noteFailure(const std::string& what) {
+    failedThisPass_ = true;
+    if (what == lastFailure_) return;
+    lastFailure_ = what;
+    logLine(what);
+}
+
 void DrawKeeper::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const std::int64_t now = unixNow();
         lock.unlock();
         try {
-            const auto due = [&] { return planned_ && now >= planned_->dueUnix; };
-            // Taking the role over may catch up past the planned draw.
-            if (due()) followRole(now);
-            if (due() && drawing_) {
-                drawPlanned(now);
-                publish();
-            } else if (store_.changedElsewhere()) {
-                planNext(store_.latest(1), now);
-                publish();
-            }
-            if (store_.link().reachable) confirmedUnix_.store(now, std::memory_order_relaxed);
+            failedThisPass_ = false;
+            step(now);
+            if (!failedThisPass_) lastFailure_.clear();
         } catch (const StoreError&) {
-            // The store has said that the database went away; the board keeps its draws.
+            // The store has said that the database went away, and logged it; the board
+            // keeps its draws.
+        } catch (const std::exception& e) {
+            noteFailure(std::string("the draw keeper failed: ") + e.what() +
+                        "; serving the last draws");
+        } catch (...) {
+            noteFailure("the draw keeper failed; serving the last draws");
         }
         lock.lock();
         auto until = std::chrono::system_clock::now() + kWatchInterval;

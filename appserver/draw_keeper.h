@@ -17,9 +17,11 @@
 // due and republishes whenever the store changes (also when another process, such as
 // "ssc-server add" or another instance on the same database, wrote to it).
 //
-// Of several instances on one database only the one holding the drawer role draws; an
+// Of several instances on one store only the one holding the drawer role draws; an
 // instance that takes the role over first catches up on the draws missed, as at start.
-// While the store cannot be read the board keeps its last snapshot.
+// Every instance asks for the role while a draw is due and not stored, and a drawer that
+// cannot store a due draw within kDrawerGrace gives the role up. While the store cannot be
+// read the board keeps its last snapshot; no failure ends the keeper's thread.
 
 namespace sscplan::appserver {
 
@@ -34,6 +36,10 @@ struct KeeperReadings {
     bool drawer = false;
     std::int64_t confirmedUnix = 0;  // when the store last confirmed the board; 0 never
     std::int64_t nextDueUnix = 0;    // the announced next draw; 0 none
+    // When the next draw of the store (by any instance) is due; 0 when no instance draws
+    // (recorded draws) or none is planned yet. Past it by more than a moment, the drawer
+    // is late, whichever instance that is.
+    std::int64_t drawDueUnix = 0;
 };
 
 struct KeeperConfig {
@@ -70,6 +76,11 @@ class DrawKeeper {
     void drawPlanned(std::int64_t now);
     void publish();
     void run();
+    // One pass of run(); throws what the store or the board throws.
+    void step(std::int64_t now);
+    // Logs a failure of the keeper's thread once, until it succeeds again or fails another
+    // way.
+    void noteFailure(const std::string& what);
 
     DrawStore& store_;
     DrawBoard& board_;
@@ -79,6 +90,9 @@ class DrawKeeper {
     std::atomic<bool> drawer_{false};
     std::atomic<std::int64_t> confirmedUnix_{0};
     std::atomic<std::int64_t> nextDueUnix_{0};
+    std::atomic<std::int64_t> drawDueUnix_{0};
+    std::string lastFailure_;
+    bool failedThisPass_ = false;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,10 @@ enum class OnStored {
     kSkip,    // the stored draw stays and the others are stored (the drawer)
 };
 
+// How long a due draw may wait for its drawer: a drawer that could not store it by then
+// gives the role up, and another process may take the role from a holder that did nothing.
+inline constexpr std::chrono::seconds kDrawerGrace{5};
+
 class StoreError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -68,8 +73,10 @@ class DrawStore {
     virtual const std::string& secret() const = 0;
 
     // Stores the draws in one transaction: every one or none. Fields must be validated by
-    // the caller.
-    virtual bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) = 0;
+    // the caller. How many rows were stored (fewer than given only with OnStored::kSkip);
+    // nullopt with `error` when nothing was.
+    virtual std::optional<std::size_t> insert(const DrawHistory& draws, OnStored onStored,
+                                              std::string& error) = 0;
 
     // Newest first (by date, then period).
     virtual DrawHistory latest(std::size_t count) = 0;
@@ -80,9 +87,22 @@ class DrawStore {
     // stay true until latest() has read the store.
     virtual bool changedElsewhere() = 0;
 
-    // Whether this process is the one that draws; asked before every draw. A store that
-    // only one server uses always is.
-    virtual bool holdsDrawerRole() = 0;
+    // Whether this process is the one that draws, taking the role when no process holds
+    // it; asked before every draw and while a draw is overdue. `overdue` is how long the
+    // draw now due has waited: past kDrawerGrace a store may take the role from a holder
+    // that has not drawn in that time.
+    virtual bool holdsDrawerRole(std::chrono::seconds overdue) = 0;
+
+    // The drawer's insert: the draws not stored yet, each with OnStored::kSkip, stored only
+    // while this process holds the drawer role, checked in the transaction that stores
+    // them. How many rows were stored; nullopt with `error` when none could be (the role
+    // is lost when the store found it gone).
+    virtual std::optional<std::size_t> insertAsDrawer(const DrawHistory& draws,
+                                                      std::string& error) = 0;
+
+    // Gives the role up (a drawer that could not store a due draw within kDrawerGrace), so
+    // that another process may take it.
+    virtual void leaveDrawerRole() = 0;
 
     // A local file is always reachable.
     virtual StoreLink link() const { return {}; }

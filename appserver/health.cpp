@@ -7,6 +7,9 @@ namespace sscplan::appserver {
 
 HealthVerdict judgeHealth(const HealthInput& input) {
     HealthVerdict verdict;
+    if (input.drawDueUnix > 0) {
+        verdict.drawOverdueSeconds = std::max<std::int64_t>(0, input.now - input.drawDueUnix);
+    }
     if (input.confirmedUnix <= 0) return verdict;  // no draws read yet
     verdict.snapshotAgeSeconds = std::max<std::int64_t>(0, input.now - input.confirmedUnix);
     const std::int64_t currentUntil =
@@ -23,6 +26,7 @@ std::string healthJson(const HealthInput& input, const HealthVerdict& verdict) {
         {"store_reachable", input.storeReachable},
         {"snapshot_age_seconds", verdict.snapshotAgeSeconds},
         {"behind_schedule_seconds", verdict.behindSeconds},
+        {"draw_overdue_seconds", verdict.drawOverdueSeconds},
         {"grace_seconds", kHealthGrace},
     };
     if (input.nextDueUnix > 0) doc["next_draw_due_in_seconds"] = input.nextDueUnix - input.now;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "appserver/draw_store.h"
+
 // Whether an instance can serve, judged from how current its draws are against the
 // announced schedule. The served draws are current while the store has confirmed them
 // recently, or while the announced next draw is not yet due (until then nothing newer can
@@ -13,12 +15,13 @@
 
 namespace sscplan::appserver {
 
-inline constexpr std::int64_t kHealthGrace = 5;  // seconds
+inline constexpr std::int64_t kHealthGrace = kDrawerGrace.count();  // seconds
 
 struct HealthInput {
     std::int64_t now = 0;            // unix seconds
     std::int64_t confirmedUnix = 0;  // when the store last confirmed the draws; 0 never
     std::int64_t nextDueUnix = 0;    // the announced next draw; 0 none announced
+    std::int64_t drawDueUnix = 0;    // when the store's next draw is due; 0 none expected
     bool drawer = false;
     bool storeReachable = false;
 };
@@ -27,6 +30,10 @@ struct HealthVerdict {
     bool canServe = false;
     std::int64_t snapshotAgeSeconds = 0;  // since the last confirmation
     std::int64_t behindSeconds = 0;       // past the allowed age; 0 while serving
+    // How long the store's next draw has been due and not stored, whichever instance is
+    // the drawer: a dead or stalled drawer shows on every instance. It does not make the
+    // instance unfit to serve, as every instance serves the same draws.
+    std::int64_t drawOverdueSeconds = 0;
 };
 
 HealthVerdict judgeHealth(const HealthInput& input);

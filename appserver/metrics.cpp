@@ -146,6 +146,11 @@ std::string ServerMetrics::exposition(const InstanceReadings& readings) const {
     out.append("ssc_snapshot_age_seconds ")
         .append(std::to_string(readings.snapshotAgeSeconds))
         .append("\n");
+    family(out, "ssc_draw_overdue_seconds", "gauge",
+           "Seconds the store's next draw has been due and not stored, by any instance.");
+    out.append("ssc_draw_overdue_seconds ")
+        .append(std::to_string(readings.drawOverdueSeconds))
+        .append("\n");
     family(out, "ssc_can_serve", "gauge", "1 while the health check answers 200.");
     sample(out, "ssc_can_serve", readings.canServe ? 1 : 0);
     return out;

@@ -23,6 +23,7 @@ struct InstanceReadings {
     bool storeReachable = false;
     std::uint64_t storeReconnects = 0;
     std::int64_t snapshotAgeSeconds = 0;
+    std::int64_t drawOverdueSeconds = 0;
     bool canServe = false;
 };
 

@@ -1,6 +1,8 @@
 #include "appserver/pg_draw_store.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "appserver/log_line.h"
 #include "appserver/schedule.h"
@@ -26,6 +28,12 @@ constexpr auto kLockRetry = std::chrono::seconds(1);
 // left out of every read, so that it cannot stop the drawer's timetable.
 #define SSC_PERIOD_IN_DAY "period BETWEEN 1 AND 120"
 static_assert(kPeriodsPerDay == 120);
+
+constexpr const char* kInsert =
+    "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) VALUES($1, $2, $3, $4, $5)";
+constexpr const char* kInsertNew =
+    "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) VALUES($1, $2, $3, $4, $5) "
+    "ON CONFLICT DO NOTHING";
 
 // Migrations[i] brings the schema from version i to i + 1; the version reached is
 // recorded in ssc_meta.
@@ -81,10 +89,15 @@ std::unique_ptr<PgDrawStore> PgDrawStore::open(const std::string& address,
 
 template <typename Steps>
 bool PgDrawStore::transaction(Steps steps, std::string& error) {
-    if (!queries_.run("BEGIN", {}, error)) return false;
-    if (steps() && queries_.run("COMMIT", {}, error)) return true;
+    return transaction(queries_, kLongestStatement, steps, error);
+}
+
+template <typename Steps>
+bool PgDrawStore::transaction(PgLink& link, Clock::duration wait, Steps steps, std::string& error) {
+    if (!link.run("BEGIN", {}, wait, error)) return false;
+    if (steps() && link.run("COMMIT", {}, wait, error)) return true;
     std::string ignored;
-    queries_.run("ROLLBACK", {}, ignored);
+    if (link.open()) link.run("ROLLBACK", {}, wait, ignored);
     return false;
 }
 
@@ -161,30 +174,90 @@ bool PgDrawStore::claimMode(StoreMode wanted, std::string& error) {
     return false;
 }
 
-bool PgDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::string& error) {
-    const char* sql = onStored == OnStored::kSkip
-                          ? "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) "
-                            "VALUES($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING"
-                          : "INSERT INTO ssc_draws(date, period, draw_time, numbers, seed) "
-                            "VALUES($1, $2, $3, $4, $5)";
-    std::lock_guard lock(queriesMutex_);
-    return transaction(
-        [&] {
-            for (const DrawRecord& draw : draws) {
-                if (!queries_.run(sql,
-                                  {draw.date, periodNumber(draw.periodNo), draw.drawTime,
-                                   draw.numbers, std::to_string(draw.seedValue)},
-                                  error)) {
-                    if (queries_.lastState() == "23505") {
-                        error = "period " + displayPeriod(draw) + " is already stored";
-                    }
-                    return false;
-                }
+bool PgDrawStore::insertRows(PgLink& link, Clock::duration wait, const char* sql,
+                             const DrawHistory& draws, std::size_t& stored, std::string& error) {
+    for (const DrawRecord& draw : draws) {
+        const PgResult added = link.run(sql,
+                                        {draw.date, periodNumber(draw.periodNo), draw.drawTime,
+                                         draw.numbers, std::to_string(draw.seedValue)},
+                                        wait, error);
+        if (!added) {
+            if (link.lastState() == "23505") {
+                error = "period " + displayPeriod(draw) + " is already stored";
             }
-            // Delivered to every listening instance when the transaction commits.
-            return queries_.run("SELECT pg_notify($1, '')", {kChannel}, error) != nullptr;
+            return false;
+        }
+        stored += std::strtoul(PQcmdTuples(added.get()), nullptr, 10);
+    }
+    // Delivered to every listening instance when the transaction commits.
+    return link.run("SELECT pg_notify($1, '')", {kChannel}, wait, error) != nullptr;
+}
+
+std::optional<std::size_t> PgDrawStore::insert(const DrawHistory& draws, OnStored onStored,
+                                               std::string& error) {
+    std::lock_guard lock(queriesMutex_);
+    std::size_t stored = 0;
+    const bool committed = transaction(
+        [&] {
+            return insertRows(queries_, kLongestStatement,
+                              onStored == OnStored::kSkip ? kInsertNew : kInsert, draws, stored,
+                              error);
         },
         error);
+    return committed ? std::optional(stored) : std::nullopt;
+}
+
+// Why an instance cut off from the database cannot store a draw once another has taken
+// the role: the draw is stored only in a transaction that first finds the drawer lock held
+// by its own session. A session lock is released only by its session ending, so a commit
+// in that transaction is a commit by the lock's holder, and while a session holds the lock
+// no other can take it. When the connection dies, whatever the client then sends goes to a
+// new session, which does not hold the lock and so stores nothing; and the old session's
+// statements cannot commit after it has ended, which is what the database waits for (or
+// brings about, see endIdleHolder) before another instance can take the lock.
+std::optional<std::size_t> PgDrawStore::insertAsDrawer(const DrawHistory& draws,
+                                                       std::string& error) {
+    std::lock_guard lock(watchMutex_);
+    if (!drawing_) {
+        error = "this instance does not hold the drawer role";
+        return std::nullopt;
+    }
+    // A drawer whose link has died finds out within the grace, and gives the role up.
+    const Clock::duration wait = kDrawerGrace;
+    bool fenceHeld = true;
+    std::size_t stored = 0;
+    const bool committed = transaction(
+        drawer_, wait,
+        [&] {
+            const PgResult fence = drawer_.run(
+                "SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted "
+                "AND pid = pg_backend_pid() AND classid = $1::oid AND objid = $2::oid "
+                "AND objsubid = 2",
+                {kLockSpace, kDrawerLock}, wait, error);
+            if (!fence) return false;
+            fenceHeld = PQntuples(fence.get()) == 1;
+            if (!fenceHeld) {
+                error = "this session no longer holds the drawer lock";
+                return false;
+            }
+            return insertRows(drawer_, wait, kInsertNew, draws, stored, error);
+        },
+        error);
+    if (committed) return stored;
+    // A connection lost, or silent for the whole wait, is dropped, and its lock with it.
+    if (!fenceHeld || !drawer_.open()) loseRole(error);
+    return std::nullopt;
+}
+
+void PgDrawStore::leaveDrawerRole() {
+    std::lock_guard lock(watchMutex_);
+    if (drawing_) loseRole("a due draw could not be stored in time");
+}
+
+void PgDrawStore::loseRole(const std::string& why) {
+    drawer_.drop();
+    drawing_ = false;
+    logLine("lost the drawer role: " + why);
 }
 
 DrawHistory PgDrawStore::select(const char* sql, std::initializer_list<std::string> params) {
@@ -256,24 +329,53 @@ bool PgDrawStore::changedElsewhere() {
     return announced;
 }
 
-bool PgDrawStore::holdsDrawerRole() {
+bool PgDrawStore::holdsDrawerRole(std::chrono::seconds overdue) {
     std::lock_guard lock(watchMutex_);
-    const bool held = drawing_;
     if (drawing_) {
         // The lock lives as long as its connection: a connection made again holds none.
-        std::string error;
-        drawing_ = drawer_.get() && !drawer_.takeFresh() && drawer_.run("SELECT 1", {}, error);
-    } else if (Clock::now() >= nextLockTry_) {
-        nextLockTry_ = Clock::now() + kLockRetry;
-        std::string error;
-        const PgResult taken = drawer_.run("SELECT pg_try_advisory_lock($1::int, $2::int)",
-                                           {kLockSpace, kDrawerLock}, error);
-        drawer_.takeFresh();
-        drawing_ = taken && PQntuples(taken.get()) == 1 &&
-                   std::string(PQgetvalue(taken.get(), 0, 0)) == "t";
+        // Whether the session still holds it is asked where it matters, in insertAsDrawer.
+        if (drawer_.open() && !drawer_.takeFresh()) return true;
+        loseRole("the connection holding the lock was lost");
+        return false;
     }
-    if (drawing_ != held) logLine(drawing_ ? "took the drawer role" : "lost the drawer role");
+    if (Clock::now() < nextLockTry_) return false;
+    nextLockTry_ = Clock::now() + kLockRetry;
+    if (overdue >= kDrawerGrace) endIdleHolder(overdue);
+    std::string error;
+    const PgResult taken = drawer_.run("SELECT pg_try_advisory_lock($1::int, $2::int)",
+                                       {kLockSpace, kDrawerLock}, error);
+    drawer_.takeFresh();
+    drawing_ = taken && PQntuples(taken.get()) == 1 &&
+               std::string_view(PQgetvalue(taken.get(), 0, 0)) == "t";
+    if (drawing_) logLine("took the drawer role");
     return drawing_;
+}
+
+// The database lets go of a lock only when the holder's session ends, and it notices a
+// holder cut off by the network only when its keep-alives fail, or never when a proxy in
+// between keeps its end of the connection open. A holder that has not run a statement
+// since the draw became due is not drawing: its session is ended, which also makes sure
+// that nothing it sent earlier can still commit.
+void PgDrawStore::endIdleHolder(std::chrono::seconds overdue) {
+    std::string error;
+    const PgResult ended = drawer_.run(
+        "SELECT pg_terminate_backend(l.pid, 2000) FROM pg_locks l "
+        "JOIN pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND l.granted AND l.classid = $1::oid "
+        "AND l.objid = $2::oid AND l.objsubid = 2 AND l.pid <> pg_backend_pid() "
+        "AND a.state_change < now() - make_interval(secs => $3::int)",
+        {kLockSpace, kDrawerLock, std::to_string(overdue.count())}, error);
+    if (!ended) {
+        if (error != std::exchange(lastEndFailure_, error)) {
+            logLine("could not end the session of the idle drawer: " + error);
+        }
+        return;
+    }
+    lastEndFailure_.clear();
+    if (PQntuples(ended.get()) > 0) {
+        logLine("ended the session of a drawer that left a draw " +
+                std::to_string(overdue.count()) + " s overdue");
+    }
 }
 
 #undef SSC_PERIOD_IN_DAY

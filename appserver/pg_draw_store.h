@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "appserver/draw_store.h"
@@ -26,12 +27,16 @@ class PgDrawStore final : public DrawStore {
 
     bool claimMode(StoreMode wanted, std::string& error) override;
     const std::string& secret() const override { return secret_; }
-    bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) override;
+    std::optional<std::size_t> insert(const DrawHistory& draws, OnStored onStored,
+                                      std::string& error) override;
     DrawHistory latest(std::size_t count) override;
     DrawHistory ofDate(const std::string& date) override;
     bool contains(const std::string& date, const std::string& periodNo) override;
     bool changedElsewhere() override;
-    bool holdsDrawerRole() override;
+    bool holdsDrawerRole(std::chrono::seconds overdue) override;
+    std::optional<std::size_t> insertAsDrawer(const DrawHistory& draws,
+                                              std::string& error) override;
+    void leaveDrawerRole() override;
     StoreLink link() const override { return reachability_.link(); }
 
   private:
@@ -45,6 +50,18 @@ class PgDrawStore final : public DrawStore {
     // step fails. Caller holds queriesMutex_.
     template <typename Steps>
     bool transaction(Steps steps, std::string& error);
+    // The same on `link`, each statement answered within `wait`.
+    template <typename Steps>
+    bool transaction(PgLink& link, Clock::duration wait, Steps steps, std::string& error);
+    // Inserts `draws` with `sql` (one row each) in the steps of a transaction on `link`;
+    // the rows stored, added to `stored`.
+    bool insertRows(PgLink& link, Clock::duration wait, const char* sql, const DrawHistory& draws,
+                    std::size_t& stored, std::string& error);
+    // Ends the session of a drawer-lock holder that has run nothing while the draw waited
+    // `overdue`. Caller holds watchMutex_.
+    void endIdleHolder(std::chrono::seconds overdue);
+    // Caller holds watchMutex_.
+    void loseRole(const std::string& why);
     DrawHistory select(const char* sql, std::initializer_list<std::string> params);
 
     std::string secret_;
@@ -60,9 +77,12 @@ class PgDrawStore final : public DrawStore {
     std::uint64_t listenerReconnects_ = 0;  // the store's reconnects when the listener was made
     // Set when a new listener may have missed announcements; cleared by a read of the latest.
     std::atomic<bool> readOwed_{false};
+    // The drawer's lock and every draw it stores: a draw is stored only in a transaction
+    // of the session that holds the lock.
     PgLink drawer_;
     bool drawing_ = false;
     Clock::time_point nextLockTry_{};
+    std::string lastEndFailure_;
 };
 
 }  // namespace sscplan::appserver

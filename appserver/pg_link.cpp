@@ -1,6 +1,9 @@
 #include "appserver/pg_link.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,22 @@ constexpr const char* kBoundValues[] = {
     "-c statement_timeout=10000 -c client_min_messages=warning -c tcp_keepalives_idle=5 "
     "-c tcp_keepalives_interval=2 -c tcp_keepalives_count=3 -c tcp_user_timeout=10000",
     "ssc-server"};
+
+// Waits until the answer to the statement sent on `conn` is read whole; false when it has
+// not come by `deadline` (or cannot be waited for). A broken connection counts as
+// answered: its error is the result.
+bool awaitAnswer(PGconn* conn, std::chrono::steady_clock::time_point deadline) {
+    while (PQisBusy(conn)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd readable{PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && !PQconsumeInput(conn)) return true;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -99,7 +118,8 @@ void PgLink::drop() {
 }
 
 PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
-                     std::string& error) {
+                     Clock::duration wait, std::string& error) {
+    const auto deadline = Clock::now() + wait;
     lastState_.clear();
     PGconn* conn = get();
     if (!conn) {
@@ -108,8 +128,24 @@ PgResult PgLink::run(const char* sql, std::initializer_list<std::string> params,
     }
     std::vector<const char*> values;
     for (const std::string& param : params) values.push_back(param.c_str());
-    PgResult result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0));
+    if (!PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                           nullptr, nullptr, 0)) {
+        error = scrubbedMessage(PQerrorMessage(conn), address_);
+        if (PQstatus(conn) != CONNECTION_OK) drop();
+        return nullptr;
+    }
+    // The last result of the statement is its outcome; each is awaited within the bound.
+    PgResult result;
+    for (;;) {
+        if (!awaitAnswer(conn, deadline)) {
+            error = "the database did not answer in time";
+            drop();
+            return nullptr;
+        }
+        PGresult* next = PQgetResult(conn);
+        if (!next) break;
+        result.reset(next);
+    }
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     error = scrubbedMessage(PQerrorMessage(conn), address_);

@@ -40,6 +40,11 @@ class PgReachability {
     std::atomic<std::uint64_t> reconnects_{0};
 };
 
+// The longest wait for a statement's answer: the statement time-out and a margin. The
+// keep-alives and tcp_user_timeout bound it too, but not when the database is reached
+// through a proxy whose own end of the connection stays up and acknowledges everything.
+inline constexpr std::chrono::seconds kLongestStatement{12};
+
 class PgLink {
   public:
     PgLink(const std::string& address, PgReachability& reachability)
@@ -54,10 +59,17 @@ class PgLink {
     PGconn* get();
     // Whether the connection was made since the last call (session state to set up again).
     bool takeFresh();
+    // Whether a connection is open (it may still turn out broken when next used).
+    bool open() const { return conn_ != nullptr; }
 
     // Runs one statement with text parameters. nullptr with `error` set when it fails; a
-    // lost connection is dropped, to be made again by get().
-    PgResult run(const char* sql, std::initializer_list<std::string> params, std::string& error);
+    // lost connection, or one that has not answered within `wait`, is dropped, to be made
+    // again by get().
+    PgResult run(const char* sql, std::initializer_list<std::string> params,
+                 std::chrono::steady_clock::duration wait, std::string& error);
+    PgResult run(const char* sql, std::initializer_list<std::string> params, std::string& error) {
+        return run(sql, params, kLongestStatement, error);
+    }
     // The SQLSTATE of the last failed statement ("" when the connection failed).
     const std::string& lastState() const { return lastState_; }
     // Reads what the server sent (announcements); false, with the connection dropped, when

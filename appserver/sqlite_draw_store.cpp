@@ -1,8 +1,15 @@
 #include "appserver/sqlite_draw_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "appserver/log_line.h"
 #include "appserver/schedule.h"
@@ -92,7 +99,7 @@ std::unique_ptr<SqliteDrawStore> SqliteDrawStore::open(const std::string& path, 
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<SqliteDrawStore> store(new SqliteDrawStore(db));
+    std::unique_ptr<SqliteDrawStore> store(new SqliteDrawStore(db, path));
     if (!store->setUp(error)) {
         error = path + ": " + error;
         return nullptr;
@@ -100,7 +107,10 @@ std::unique_ptr<SqliteDrawStore> SqliteDrawStore::open(const std::string& path, 
     return store;
 }
 
-SqliteDrawStore::~SqliteDrawStore() { sqlite3_close(db_); }
+SqliteDrawStore::~SqliteDrawStore() {
+    if (drawerLockFd_ >= 0) ::close(drawerLockFd_);
+    sqlite3_close(db_);
+}
 
 bool SqliteDrawStore::exec(const char* sql, std::string& error) {
     char* message = nullptr;
@@ -180,9 +190,15 @@ bool SqliteDrawStore::claimMode(StoreMode wanted, std::string& error) {
     return false;
 }
 
-bool SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::string& error) {
+std::optional<std::size_t> SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored,
+                                                   std::string& error) {
     std::lock_guard lock(mutex_);
-    if (!exec("BEGIN IMMEDIATE", error)) return false;
+    return insertRows(draws, onStored, error);
+}
+
+std::optional<std::size_t> SqliteDrawStore::insertRows(const DrawHistory& draws, OnStored onStored,
+                                                       std::string& error) {
+    if (!exec("BEGIN IMMEDIATE", error)) return std::nullopt;
     Statement add(db_, onStored == OnStored::kSkip
                            ? "INSERT OR IGNORE INTO draws(date, period, draw_time, numbers, seed) "
                              "VALUES(?,?,?,?,?)"
@@ -190,6 +206,7 @@ bool SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::s
                              "VALUES(?,?,?,?,?)");
     bool ok = add.ok();
     if (!ok) error = sqlite3_errmsg(db_);
+    std::size_t stored = 0;
     for (std::size_t i = 0; ok && i < draws.size(); ++i) {
         const DrawRecord& draw = draws[i];
         add.bind(1, draw.date);
@@ -197,6 +214,7 @@ bool SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::s
         add.bind(3, draw.drawTime);
         add.bind(4, draw.numbers);
         add.bind(5, static_cast<std::int64_t>(draw.seedValue));
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
         const int rc = add.step();
         if (rc != SQLITE_DONE) {
             ok = false;
@@ -204,19 +222,64 @@ bool SqliteDrawStore::insert(const DrawHistory& draws, OnStored onStored, std::s
                         ? "period " + displayPeriod(draw) + " is already stored"
                         : std::string(sqlite3_errmsg(db_));
         }
+        stored += static_cast<std::size_t>(sqlite3_total_changes64(db_) - before);
         add.reset();
     }
     if (!ok) {
         std::string ignored;
         exec("ROLLBACK", ignored);
+        return std::nullopt;
+    }
+    if (!exec("COMMIT", error)) return std::nullopt;
+    return stored;
+}
+
+// SQLite's own locks are record locks on the database file, which a process loses when it
+// closes any descriptor of that file; so the drawer's lock is a flock() of a side file. It
+// belongs to the open file, and the system lets go of it when the server ends, however it
+// ends.
+bool SqliteDrawStore::holdsDrawerRole(std::chrono::seconds) {
+    std::lock_guard lock(mutex_);
+    if (drawing_) return true;
+    const std::string lockPath = path_ + ".drawer";
+    if (drawerLockFd_ < 0) {
+        drawerLockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (drawerLockFd_ < 0) {
+            if (!std::exchange(toldOfOtherDrawer_, true)) {
+                logLine("cannot open " + lockPath + " (" + std::strerror(errno) + "); not drawing");
+            }
+            return false;
+        }
+    }
+    if (::flock(drawerLockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (!std::exchange(toldOfOtherDrawer_, true)) {
+            logLine("another ssc-server draws on " + path_ + " (it holds " + lockPath +
+                    "); serving its draws, and drawing when it stops");
+        }
         return false;
     }
-    Statement outside(db_, "SELECT count(*) FROM draws WHERE NOT (" SSC_PERIOD_IN_DAY ")");
-    if (outside.step() == SQLITE_ROW && outside.integer(0) > 0) {
-        logLine("warning: " + std::to_string(outside.integer(0)) +
-                " stored draws have a period outside 001-120 and are left out of every read");
+    drawing_ = true;
+    toldOfOtherDrawer_ = false;
+    logLine("took the drawer role");
+    return true;
+}
+
+std::optional<std::size_t> SqliteDrawStore::insertAsDrawer(const DrawHistory& draws,
+                                                           std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (!drawing_) {
+        error = "this server does not hold the drawer role";
+        return std::nullopt;
     }
-    return exec("COMMIT", error);
+    return insertRows(draws, OnStored::kSkip, error);
+}
+
+void SqliteDrawStore::leaveDrawerRole() {
+    std::lock_guard lock(mutex_);
+    if (!drawing_) return;
+    ::flock(drawerLockFd_, LOCK_UN);
+    drawing_ = false;
+    logLine("lost the drawer role: a due draw could not be stored in time");
 }
 
 DrawHistory SqliteDrawStore::query(const char* sql, const std::string* textParam,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "appserver/draw_store.h"
@@ -16,7 +17,8 @@
 // as a killed process. Draws are written once per period (or once per simulated
 // interval), so the cost of the fsync does not matter; requests never write.
 //
-// Operations take turns on one connection.
+// Operations take turns on one connection. Of several servers on one file only one draws
+// (see holdsDrawerRole); the others serve its draws and take the role when it ends.
 
 namespace sscplan::appserver {
 
@@ -32,16 +34,23 @@ class SqliteDrawStore final : public DrawStore {
 
     bool claimMode(StoreMode wanted, std::string& error) override;
     const std::string& secret() const override { return secret_; }
-    bool insert(const DrawHistory& draws, OnStored onStored, std::string& error) override;
+    std::optional<std::size_t> insert(const DrawHistory& draws, OnStored onStored,
+                                      std::string& error) override;
     DrawHistory latest(std::size_t count) override;
     DrawHistory ofDate(const std::string& date) override;
     bool contains(const std::string& date, const std::string& periodNo) override;
     bool changedElsewhere() override;
-    bool holdsDrawerRole() override { return true; }
+    bool holdsDrawerRole(std::chrono::seconds overdue) override;
+    std::optional<std::size_t> insertAsDrawer(const DrawHistory& draws,
+                                              std::string& error) override;
+    void leaveDrawerRole() override;
 
   private:
-    explicit SqliteDrawStore(sqlite3* db) : db_(db) {}
+    SqliteDrawStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     bool exec(const char* sql, std::string& error);
+    // Caller holds mutex_.
+    std::optional<std::size_t> insertRows(const DrawHistory& draws, OnStored onStored,
+                                          std::string& error);
     bool switchToWal(std::string& error);
     bool setUp(std::string& error);
     DrawHistory query(const char* sql, const std::string* textParam, std::int64_t intParam);
@@ -50,6 +59,14 @@ class SqliteDrawStore final : public DrawStore {
     sqlite3* db_;
     std::string secret_;
     std::int64_t dataVersion_ = -1;
+
+    // The drawer role: a lock on the side file "<path>.drawer", taken by the first server
+    // that draws and held while it lives. Opened by the first server only: the operator's
+    // commands never ask for the role and write beside it.
+    const std::string path_;
+    int drawerLockFd_ = -1;
+    bool drawing_ = false;
+    bool toldOfOtherDrawer_ = false;
 };
 
 }  // namespace sscplan::appserver

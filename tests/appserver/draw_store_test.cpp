@@ -61,7 +61,7 @@ TEST_P(DrawStoreTest, InsertsAllOrNoneAndSkipsOnlyWhenAsked) {
         const char* name;
         DrawHistory draws;
         OnStored onStored;
-        bool stored;
+        std::optional<std::size_t> stored;  // rows; none when the insert fails
         const char* error;
         const char* after;  // the store's draws afterwards, newest first
     };
@@ -73,19 +73,19 @@ TEST_P(DrawStoreTest, InsertsAllOrNoneAndSkipsOnlyWhenAsked) {
         {"two new draws",
          {a, b},
          OnStored::kRefuse,
-         true,
+         2,
          "",
          "20261211-024=54321 20261211-023=12345 "},
         {"a stored period refused with the batch",
          {c, aAgain},
          OnStored::kRefuse,
-         false,
+         std::nullopt,
          "period 20261211-023 is already stored",
          "20261211-024=54321 20261211-023=12345 "},
         {"a stored period kept, the new one stored",
          {aAgain, c},
          OnStored::kSkip,
-         true,
+         1,
          "",
          "20261212-001=00000 20261211-024=54321 20261211-023=12345 "},
     };

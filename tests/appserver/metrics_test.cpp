@@ -71,6 +71,7 @@ TEST(ServerMetrics, TheDocumentReadsBackAndCountsWhatWasAnswered) {
     readings.drawer = true;
     readings.storeReconnects = 4;
     readings.snapshotAgeSeconds = 7;
+    readings.drawOverdueSeconds = 11;
     const std::string text = metrics.exposition(readings);
     const auto doc = readPrometheusText(text);
     ASSERT_EQ(doc.error, "") << text;
@@ -97,6 +98,7 @@ TEST(ServerMetrics, TheDocumentReadsBackAndCountsWhatWasAnswered) {
         {"ssc_store_reachable", 0},
         {"ssc_store_reconnects_total", 4},
         {"ssc_snapshot_age_seconds", 7},
+        {"ssc_draw_overdue_seconds", 11},
         {"ssc_can_serve", 0},
     };
     for (const auto& [series, value] : expected) {
@@ -162,6 +164,34 @@ TEST(Health, BehindOnlyWhenNeitherTheStoreNorTheScheduleVouchesForTheDraws) {
         EXPECT_EQ(verdict.behindSeconds, c.behind) << c.name;
         const auto json = nlohmann::json::parse(healthJson(input, verdict));
         EXPECT_EQ(json["status"], c.canServe ? "serving" : "behind") << c.name;
+    }
+}
+
+TEST(Health, ShowsADrawOverdueWhicheverInstanceDraws) {
+    struct Case {
+        const char* name;
+        std::int64_t drawDueIn;  // seconds after now; 0 none expected (recorded draws)
+        std::int64_t overdue;
+    };
+    const Case cases[] = {
+        {"the next draw still ahead", 4, 0},
+        {"no draw expected of any instance", 0, 0},
+        {"the next draw due a moment ago", -1, 1},
+        {"the drawer stalled", -18, 18},
+    };
+    const std::int64_t now = 1'800'000'000;
+    for (const Case& c : cases) {
+        HealthInput input;
+        input.now = now;
+        input.confirmedUnix = now;
+        input.nextDueUnix = now + 30;
+        input.drawDueUnix = c.drawDueIn == 0 ? 0 : now + c.drawDueIn;
+        const HealthVerdict verdict = judgeHealth(input);
+        EXPECT_EQ(verdict.drawOverdueSeconds, c.overdue) << c.name;
+        // Every instance serves the same draws: a late drawer is shown, not a reason to stop.
+        EXPECT_TRUE(verdict.canServe) << c.name;
+        const auto json = nlohmann::json::parse(healthJson(input, verdict));
+        EXPECT_EQ(json["draw_overdue_seconds"], c.overdue) << c.name;
     }
 }
 

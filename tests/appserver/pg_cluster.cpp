@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "tests/appserver/server_process.h"
+#include "tests/support/free_port.h"
 
 namespace sscplan::appserver::testing {
 namespace {
@@ -28,7 +29,12 @@ std::unique_ptr<PgCluster> PgCluster::start(std::string& failure) {
         failure = "mkdtemp failed";
         return nullptr;
     }
-    std::unique_ptr<PgCluster> cluster(new PgCluster(pattern));
+    const int port = ::sscplan::testing::freeLoopbackPort();
+    if (port == 0) {
+        failure = "no free port on 127.0.0.1";
+        return nullptr;
+    }
+    std::unique_ptr<PgCluster> cluster(new PgCluster(pattern, port));
     if (geteuid() == 0) {
         const passwd* postgres = getpwnam("postgres");
         if (!postgres || chown(pattern.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
@@ -70,8 +76,10 @@ int PgCluster::runTool(const std::string& tool, const std::vector<std::string>& 
 }
 
 bool PgCluster::startServer() {
-    // No TCP listener at all: only the socket in the private directory.
-    const std::string options = "-k " + dir_ + " -c listen_addresses='' -c fsync=off";
+    // The socket in the private directory, and TCP on loopback only. initdb -A trust has
+    // trusted host connections from 127.0.0.1/32 as well.
+    const std::string options = "-k " + dir_ + " -p " + std::to_string(port_) +
+                                " -c listen_addresses=127.0.0.1 -c fsync=off";
     running_ = runTool("pg_ctl", {"-D", dir_ + "/data", "-l", dir_ + "/log", "-o", options, "-w",
                                   "-t", "30", "start"}) == 0;
     return running_;
@@ -85,20 +93,30 @@ bool PgCluster::stopServer() {
 }
 
 std::string PgCluster::freshDatabase(const std::string& password) {
+    const std::string name = freshDatabaseName();
+    return name.empty() ? "" : address(name, password);
+}
+
+std::string PgCluster::freshDatabaseName() {
     const std::string name = "draws" + std::to_string(++databases_);
-    const std::string admin = "host=" + dir_ + " user=" + kUser + " dbname=postgres";
+    const std::string admin =
+        "host=" + dir_ + " port=" + std::to_string(port_) + " user=" + kUser + " dbname=postgres";
     PGconn* conn = PQconnectdb(admin.c_str());
     PGresult* result = PQexec(conn, ("CREATE DATABASE " + name).c_str());
     const bool made = PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!made) ADD_FAILURE() << "cannot create a database: " << PQerrorMessage(conn);
     PQclear(result);
     PQfinish(conn);
-    return made ? address(name, password) : "";
+    return made ? name : "";
 }
 
 std::string PgCluster::address(const std::string& name, const std::string& password) const {
     return "postgresql://" + std::string(kUser) + (password.empty() ? "" : ":" + password) + "@/" +
-           name + "?host=" + dir_;
+           name + "?host=" + dir_ + "&port=" + std::to_string(port_);
+}
+
+std::string PgCluster::tcpAddress(const std::string& name, int port) {
+    return "postgresql://" + std::string(kUser) + "@127.0.0.1:" + std::to_string(port) + "/" + name;
 }
 
 }  // namespace sscplan::appserver::testing
