@@ -25,7 +25,7 @@ struct ScratchService {
             {"20190307", "022", "2019-03-07 01:50:00", "00001", 7},
             {"20190306", "120", "2019-03-07 00:00:00", "55555", 2147483647},
         };
-        require(store->insert(draws, OnStored::kRefuse, error),
+        require(store->insert(draws, OnStored::kRefuse, error).has_value(),
                 "the scratch store takes its draws");
         board.publish(store->latest(DrawBoard::kSnapshotDraws),
                       scheduledRecord(Slot{*parseDateText("20190307"), 24}));
