@@ -1,41 +1,22 @@
 #include "appserver/draw_screen.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "appserver/log_line.h"
 #include "appserver/schedule.h"
 
 namespace sscplan::appserver {
-namespace {
-
-std::string printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            out += c;
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string unservableReason(const DrawRecord& draw) {
-    if (!parseDateText(draw.date)) return "date '" + printable(draw.date) + "' is not YYYYMMDD";
+    if (!parseDateText(draw.date)) return "date '" + draw.date + "' is not YYYYMMDD";
     if (!parsePeriodText(draw.periodNo)) {
-        return "period '" + printable(draw.periodNo) + "' is not 001 to 120";
+        return "period '" + draw.periodNo + "' is not 001 to 120";
     }
     if (!parseDateTimeText(draw.drawTime)) {
-        return "draw time '" + printable(draw.drawTime) + "' is not YYYY-MM-DD HH:MM:SS";
+        return "draw time '" + draw.drawTime + "' is not YYYY-MM-DD HH:MM:SS";
     }
     if (!isDrawNumbers(draw.numbers)) {
-        return "numbers '" + printable(draw.numbers) + "' are not five digits";
+        return "numbers '" + draw.numbers + "' are not five digits";
     }
     return {};
 }
@@ -50,7 +31,7 @@ DrawHistory DrawScreen::servable(DrawHistory draws) {
                                 draw.numbers + '\0' + std::to_string(draw.seedValue);
         if (named_.size() < kNamedAtMost) {
             if (named_.insert(row).second) {
-                warnings.push_back("warning: the stored draw " + printable(displayPeriod(draw)) +
+                warnings.push_back("warning: the stored draw " + displayPeriod(draw) +
                                    " is not served: " + reason);
             }
         } else if (!toldOfMore_ && !named_.contains(row)) {

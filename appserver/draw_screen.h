@@ -14,8 +14,8 @@
 namespace sscplan::appserver {
 
 // Why `draw` cannot be served, or the empty text when it can: the date is YYYYMMDD, the
-// period 1 ... 120, the draw time YYYY-MM-DD HH:MM:SS and the numbers five digits. Bytes
-// other than printable ASCII are named as \xNN.
+// period 1 ... 120, the draw time YYYY-MM-DD HH:MM:SS and the numbers five digits. The
+// stored bytes are quoted as they are: the log escapes what is not printable.
 std::string unservableReason(const DrawRecord& draw);
 
 class DrawScreen {
