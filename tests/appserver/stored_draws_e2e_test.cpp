@@ -18,7 +18,8 @@ using testing::TempDir;
 
 constexpr const char* kDate = "20261210";
 
-// Writes rows as an outside tool would, bypassing every check of the server's commands.
+// Writes rows as an outside tool would, bypassing every check of the server's commands
+// (a period outside the day the store's own triggers refuse).
 void writeForeignRows(const std::string& db) {
     sqlite3* handle = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
@@ -28,8 +29,6 @@ void writeForeignRows(const std::string& db) {
                      "INSERT INTO draws VALUES('20261210', 4, '2026-12-10 00:20:00', "
                      "CAST(X'3132FF3435' AS TEXT), 9);"
                      "INSERT INTO draws VALUES('20261210', 5, '2026-12-10 00:25:00', '1234', 9);"
-                     "INSERT INTO draws VALUES('20261209', 121, '2026-12-10 00:05:00', '55555', 9);"
-                     "INSERT INTO draws VALUES('20261210', 0, '2026-12-10 00:00:00', '55555', 9);"
                      "INSERT INTO draws VALUES(CAST(X'31C328303631' AS TEXT), 7, '2026-12-10 "
                      "00:35:00', '55555', 9);"
                      "INSERT INTO draws VALUES('20261210', 8, CAST(X'FE' AS TEXT), '55555', 9);",
@@ -97,7 +96,7 @@ TEST(StoredDrawsEndToEnd, ForeignRowsAreLeftOutAndTheServerKeepsServingAcrossRes
         for (int round = 0; round < 2; ++round) expectOnlyTheGoodDraws(server->urls()[0]);
 
         const std::string log = server->errText();
-        EXPECT_EQ(occurrences(log, "is not served"), 6u) << log;
+        EXPECT_EQ(occurrences(log, "is not served"), 4u) << log;
         EXPECT_EQ(occurrences(log, "20261210-004 is not served: numbers '12\\xff45'"), 1u)
             << "named once, with the bad bytes escaped:\n"
             << log;
