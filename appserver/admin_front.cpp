@@ -74,6 +74,6 @@ bool AdminFront::listen(const std::string& host, int port, std::string& bound, s
 
 void AdminFront::start() { engine_.start(); }
 
-void AdminFront::stop() { engine_.stop(); }
+bool AdminFront::stop() { return engine_.stop(); }
 
 }  // namespace sscplan::appserver

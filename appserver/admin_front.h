@@ -35,7 +35,8 @@ class AdminFront {
 
     bool listen(const std::string& host, int port, std::string& bound, std::string& error);
     void start();
-    void stop();
+    // As HttpFront::stop.
+    bool stop();
 
   private:
     HealthInput healthInput() const;

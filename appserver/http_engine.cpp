@@ -146,7 +146,7 @@ struct HttpEngine::Impl {
     awaitable<void> accept(Loop& loop, Listening& listening);
     awaitable<void> connection(Loop& loop, tcp::socket socket, std::string_view listener);
     awaitable<HttpReply> runBlocking(Loop& loop, HttpReply pending);
-    void stopPool(Clock::time_point deadline);
+    bool stopPool(Clock::time_point deadline);
 
     const HttpRouter& router;
     RequestLog& log;
@@ -154,6 +154,7 @@ struct HttpEngine::Impl {
     std::atomic<std::size_t> connections{0};
     std::atomic<std::uint64_t> refused{0};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> allEnded{true};  // false once a stop let a blocking read go on
     bool started = false;
     std::vector<std::unique_ptr<Loop>> loops;
     std::shared_ptr<BlockingPool> pool;
@@ -243,8 +244,8 @@ void HttpEngine::start() {
     }
 }
 
-void HttpEngine::stop(std::chrono::milliseconds limit) {
-    if (!impl_ || impl_->stopping.exchange(true)) return;
+bool HttpEngine::stop(std::chrono::milliseconds limit) {
+    if (!impl_ || impl_->stopping.exchange(true)) return impl_ == nullptr || impl_->allEnded;
     for (auto& loop : impl_->loops) {
         Loop* raw = loop.get();
         asio::post(loop->ioc, [raw] {
@@ -265,11 +266,13 @@ void HttpEngine::stop(std::chrono::milliseconds limit) {
         }
         loop->thread.join();
     }
-    impl_->stopPool(deadline);
+    impl_->allEnded = impl_->stopPool(deadline);
+    return impl_->allEnded;
 }
 
-// Waits for the reads under way until `deadline`; a thread still in one then is let go.
-void HttpEngine::Impl::stopPool(Clock::time_point deadline) {
+// Waits for the reads under way until `deadline`; a thread still in one then is let go,
+// and the answer is false.
+bool HttpEngine::Impl::stopPool(Clock::time_point deadline) {
     std::unique_lock lock(pool->mutex);
     pool->loopsGone = true;
     pool->keep.reset();
@@ -282,6 +285,7 @@ void HttpEngine::Impl::stopPool(Clock::time_point deadline) {
             thread.detach();
         }
     }
+    return ended;
 }
 
 awaitable<void> HttpEngine::Impl::accept(Loop& loop, Listening& listening) {

@@ -52,9 +52,9 @@ class HttpEngine {
     // Stops accepting, closes the connections that wait for a request, lets the requests
     // in flight finish and waits for the loops to end, all within `limit`. Blocking work
     // not yet started is dropped (its request gets the busy reply); work still running at
-    // the limit is left to end on its own thread, so what it reads must outlive the
-    // engine or the process must be ending.
-    void stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // the limit is left to end on its own thread. False then: what that work reads must
+    // outlive it, so the caller ends the process rather than tear those objects down.
+    bool stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     const EngineLimits& limits() const { return limits_; }
 

@@ -87,7 +87,7 @@ bool HttpFront::listen(const std::string& host, int port, std::string& bound, st
 
 void HttpFront::start() { engine_.start(); }
 
-void HttpFront::stop() { engine_.stop(); }
+bool HttpFront::stop() { return engine_.stop(); }
 
 std::string HttpFront::baseOf(const HttpRequest& request) const {
     const bool overTls = proxied_.contains(request.listener) && request.proto == "https";

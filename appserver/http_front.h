@@ -42,8 +42,9 @@ class HttpFront {
     bool listen(const std::string& host, int port, std::string& bound, std::string& error);
     void start();
 
-    // Stops accepting, lets the requests in flight finish and waits for them.
-    void stop();
+    // Stops accepting, lets the requests in flight finish and waits for them, within the
+    // engine's bound; false when a store read outlasted it (see HttpEngine::stop).
+    bool stop();
 
     HttpEngine& engine() { return engine_; }
     const HttpRouter& router() const { return router_; }

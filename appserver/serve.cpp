@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -143,9 +144,16 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     int received = 0;
     sigwait(&stopSignals, &received);
     log.line(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
-    if (admin) admin->stop();
-    front.stop();
+    const bool adminEnded = !admin || admin->stop();
+    const bool frontEnded = front.stop();
     keeper.stop();
+    if (!adminEnded || !frontEnded) {
+        // A store read still runs on a thread of its own and uses the store, the board and
+        // the service: they are not torn down under it, the process ends here.
+        log.line("a store read outlasted the stop; ending without waiting for it");
+        log.stop();
+        std::_Exit(0);
+    }
     log.stop();
     return 0;
 }

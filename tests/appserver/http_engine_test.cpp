@@ -128,11 +128,11 @@ TEST_F(EngineWithASlowStore, StopIsBoundedWhileReadsHang) {
     }
     ASSERT_EQ(readsStarted_, 2) << "two workers, each in a read";
 
-    auto stopped =
-        std::async(std::launch::async, [this] { engine_->stop(std::chrono::milliseconds(300)); });
+    auto stopped = std::async(std::launch::async,
+                              [this] { return engine_->stop(std::chrono::milliseconds(300)); });
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "stop waited for reads that hang";
-    stopped.get();
+    EXPECT_FALSE(stopped.get()) << "stop said every read had ended";
     EXPECT_EQ(readsStarted_, 2) << "a read that had not started was begun after stop";
     int busy = 0;
     for (auto& client : clients) {
