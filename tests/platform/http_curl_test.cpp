@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/platform/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 namespace sscplan {
 namespace {
