@@ -1,12 +1,11 @@
 #include "common/text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "common/gbk_codec.h"
 
 namespace sscplan {
 namespace {
@@ -192,46 +191,11 @@ std::int32_t wrapToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-std::optional<std::string> convertEncoding(std::string_view bytes, const char* from,
-                                           const char* to) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out;
-    std::string in(bytes);
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char buffer[4096];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, sizeof buffer - outLeft);
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-            ok = false;
-        }
-        out.append(buffer, sizeof buffer - outLeft);
-    }
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    return out;
-}
-
 std::optional<std::string> utf8ToGbk(std::string_view utf8) {
-    return convertEncoding(utf8, "UTF-8", "GBK");
+    return detail::encodeGbk(utf8);
 }
 
-std::optional<std::string> gbkToUtf8(std::string_view gbk) {
-    return convertEncoding(gbk, "GBK", "UTF-8");
-}
+std::optional<std::string> gbkToUtf8(std::string_view gbk) { return detail::decodeGbk(gbk); }
 
 std::vector<std::string> splitCharacters(std::string_view utf8) {
     std::vector<std::string> out;

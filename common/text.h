@@ -39,9 +39,9 @@ std::int32_t truncateToInt32(double value);
 // Exact sum truncated to a 32-bit two's-complement integer.
 std::int32_t wrapToInt32(std::int64_t value);
 
-// Conversions through glibc iconv. Empty result on input that is not valid in `from`.
-std::optional<std::string> convertEncoding(std::string_view bytes, const char* from,
-                                           const char* to);
+// GBK, the settings file's and the plan seeds' encoding: glibc's iconv on Linux, code page
+// 936 on Windows. Empty result on input that is not valid UTF-8 or GBK, and on a character
+// that has no GBK form.
 std::optional<std::string> utf8ToGbk(std::string_view utf8);
 std::optional<std::string> gbkToUtf8(std::string_view gbk);
 

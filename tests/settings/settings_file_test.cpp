@@ -1,15 +1,11 @@
 #include "platform/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/text.h"
+#include "tests/support/temp_dir.h"
 
 namespace sscplan {
 namespace {
@@ -18,27 +14,18 @@ const char* const kSection = "Zindra平刷后二直选单式";
 
 class SettingsFileTest : public ::testing::Test {
   protected:
+    // The program's folder may carry a Chinese name and blanks, as the file itself does.
     void SetUp() override {
-        char pattern[] = "/tmp/settings-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        path_ = directory_ + "/配置.ini";
+        ASSERT_TRUE(std::filesystem::create_directory(testing::utf8Path(directory_)));
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
-    std::string bytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    void writeBytes(const std::string& content) const {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
-    }
+    std::string bytes() const { return testing::readTestFile(path_); }
+    void writeBytes(const std::string& content) const { testing::writeTestFile(path_, content); }
     static std::string gbk(const std::string& utf8) { return utf8ToGbk(utf8).value(); }
 
-    std::string directory_;
-    std::string path_;
+    testing::TempDir dir_;
+    std::string directory_ = dir_.file("平刷 助手");
+    std::string path_ = directory_ + "/配置.ini";
 };
 
 TEST_F(SettingsFileTest, MissingFileReadsDefaultsAndTheFirstWriteCreatesItInGbk) {
@@ -89,13 +76,15 @@ TEST_F(SettingsFileTest, FileThatWouldChangeOnEveryRewriteIsLeftAsItIs) {
 TEST_F(SettingsFileTest, ReadOnlyMarkIsClearedAndMissingFileLeftAlone) {
     SettingsFile settings(path_);
     settings.clearReadOnly();
-    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(testing::utf8Path(path_)));
     ASSERT_TRUE(settings.write(kSection, "公式期数", "3"));
-    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    // On Windows this sets the file's read-only attribute.
+    std::filesystem::permissions(testing::utf8Path(path_), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
     settings.clearReadOnly();
-    struct stat st {};
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    EXPECT_NE(testing::testFilePermissions(path_).value_or(0) & 0200, 0u);
+    EXPECT_TRUE(settings.write(kSection, "公式期数", "4"));
+    EXPECT_EQ(settings.read(kSection, "公式期数", ""), "4");
 }
 
 TEST_F(SettingsFileTest, WriteIntoAMissingDirectoryFailsCleanly) {
