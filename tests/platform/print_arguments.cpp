@@ -5,8 +5,9 @@
 // beside its name and renamed into place, so that a reader never sees half of it.
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>

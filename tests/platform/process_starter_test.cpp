@@ -86,7 +86,8 @@ TEST_F(ProcessStarterTest, EachArgumentReachesTheProgramExactly) {
 TEST_F(ProcessStarterTest, AProgramThatCannotRunIsReported) {
     EXPECT_FALSE(starter_->startDetached(dir_.file("missing") + kProgramSuffix, {}));
     const std::string notAProgram = dir_.file("not a program") + kProgramSuffix;
-    testing::writeTestFile(notAProgram, "#!/bin/sh\n");
+    // Text without run bits on POSIX; on Windows, text under a program's name.
+    testing::writeTestFile(notAProgram, "not a program\n");
 #ifndef _WIN32
     std::filesystem::permissions(utf8Path(notAProgram), std::filesystem::perms{0644});
 #endif
