@@ -63,6 +63,21 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// Whether the text holds a private-use character (U+E000..U+F8FF). Code page 936 gives
+// such characters to GBK's user-defined areas and to a few unassigned codes (0xAAA1 is
+// U+E000, and U+F8F5 is 0xFF); glibc's GBK has no form for any of them. Neither converter
+// takes them, so that a text converts the same, or not at all, on both platforms.
+bool holdsPrivateUse(std::string_view utf8) {
+    std::size_t p = 0;
+    while (p < utf8.size()) {
+        char32_t c = 0;
+        const std::size_t len = sequenceLength(utf8, p, &c);
+        if (len != 0 && c >= 0xE000 && c <= 0xF8FF) return true;
+        p += len == 0 ? 1 : len;
+    }
+    return false;
+}
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t skipDigits(std::string_view text, std::size_t at) {
@@ -192,10 +207,15 @@ std::int32_t wrapToInt32(std::int64_t value) {
 }
 
 std::optional<std::string> utf8ToGbk(std::string_view utf8) {
+    if (holdsPrivateUse(utf8)) return std::nullopt;
     return detail::encodeGbk(utf8);
 }
 
-std::optional<std::string> gbkToUtf8(std::string_view gbk) { return detail::decodeGbk(gbk); }
+std::optional<std::string> gbkToUtf8(std::string_view gbk) {
+    std::optional<std::string> utf8 = detail::decodeGbk(gbk);
+    if (utf8 && holdsPrivateUse(*utf8)) return std::nullopt;
+    return utf8;
+}
 
 std::vector<std::string> splitCharacters(std::string_view utf8) {
     std::vector<std::string> out;

@@ -40,8 +40,9 @@ std::int32_t truncateToInt32(double value);
 std::int32_t wrapToInt32(std::int64_t value);
 
 // GBK, the settings file's and the plan seeds' encoding: glibc's iconv on Linux, code page
-// 936 on Windows. Empty result on input that is not valid UTF-8 or GBK, and on a character
-// that has no GBK form.
+// 936 on Windows, which agree on every code both have (0x80 is "€" in both). Empty result
+// on input that is not valid UTF-8 or GBK, on a character that has no GBK form, and on a
+// private-use character (U+E000..U+F8FF), which only code page 936 gives a GBK form.
 std::optional<std::string> utf8ToGbk(std::string_view utf8);
 std::optional<std::string> gbkToUtf8(std::string_view gbk);
 

@@ -11,6 +11,12 @@ namespace sscplan {
 namespace {
 
 const char* const kSection = "Zindra平刷后二直选单式";
+// SimpleIni ends the lines it writes as the platform does; it reads either.
+#ifdef _WIN32
+const std::string kNewline = "\r\n";
+#else
+const std::string kNewline = "\n";
+#endif
 
 class SettingsFileTest : public ::testing::Test {
   protected:
@@ -52,6 +58,21 @@ TEST_F(SettingsFileTest, WriteKeepsOtherSectionsKeysAndComments) {
     EXPECT_EQ(settings.read(kSection, "选择注数", ""), "70");
     EXPECT_EQ(settings.read(kSection, "公式期数", ""), "1");
     EXPECT_NE(bytes().find(gbk("; 注释")), std::string::npos);
+}
+
+// The bytes of the file are the same on every platform, for every character GBK holds; a
+// value GBK cannot hold leaves the file as it was.
+TEST_F(SettingsFileTest, ValuesAreStoredAsTheSameGbkBytesEverywhere) {
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.write("版本", "说明", "€5·后二—＂丂﨩é"));
+    EXPECT_EQ(bytes(), "[\xB0\xE6\xB1\xBE]" + kNewline + "\xCB\xB5\xC3\xF7 = \x80" +
+                           "5\xA1\xA4\xBA\xF3\xB6\xFE\xA1\xAA\xA3\xA2\x81\x40\xFE\x4F\xA8\xA6" +
+                           kNewline);
+    EXPECT_EQ(settings.read("版本", "说明", ""), "€5·后二—＂丂﨩é");
+    const std::string before = bytes();
+    EXPECT_FALSE(settings.write("版本", "说明", "\xEE\x80\x80"));  // U+E000
+    EXPECT_FALSE(settings.write("版本", "说明", "・"));               // U+30FB
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(SettingsFileTest, FileThatIsNotGbkIsNeitherReadNorOverwritten) {
