@@ -10,6 +10,10 @@
 namespace sscplan {
 namespace {
 
+// wchar_t is UTF-32 on Linux and UTF-16 on Windows, where a character beyond the BMP takes
+// a surrogate pair.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
+
 // Length of the UTF-8 sequence starting at `p`, or 0 when it is not a valid one.
 std::size_t sequenceLength(std::string_view text, std::size_t p, char32_t* code) {
     const auto b0 = static_cast<unsigned char>(text[p]);
@@ -267,7 +271,12 @@ std::wstring utf8ToWide(std::string_view utf8) {
             c = 0xFFFD;
             len = 1;
         }
-        out += static_cast<wchar_t>(c);
+        if (kWideIsUtf16 && c > 0xFFFF) {
+            out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
         p += len;
     }
     return out;
@@ -275,9 +284,15 @@ std::wstring utf8ToWide(std::string_view utf8) {
 
 std::string wideToUtf8(std::wstring_view wide) {
     std::string out;
-    for (wchar_t w : wide) {
-        auto c = static_cast<char32_t>(w);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        const bool pairs = kWideIsUtf16 && c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
+                           wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+        if (pairs) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+        } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = 0xFFFD;
+        }
         appendUtf8(out, c);
     }
     return out;

@@ -55,8 +55,9 @@ std::size_t characterCount(std::string_view utf8);
 std::string characterSlice(std::string_view utf8, std::size_t first,
                            std::size_t count = std::string::npos);
 
-// UTF-8 to UTF-32 in wchar_t (32 bits on this platform) and back, for character-counting
-// regular expressions. Invalid bytes become U+FFFD.
+// UTF-8 to wchar_t text and back, for character-counting regular expressions: UTF-32 on
+// Linux, UTF-16 on Windows (a character beyond the BMP is a surrogate pair there, two
+// wchar_t). Invalid bytes, and unpaired surrogates, become U+FFFD.
 std::wstring utf8ToWide(std::string_view utf8);
 std::string wideToUtf8(std::wstring_view wide);
 

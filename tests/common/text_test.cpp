@@ -155,6 +155,13 @@ TEST(Encoding, InvalidUtf8BytesAreSingleCharacters) {
     const std::string broken = "a\xe5\x90z";
     EXPECT_EQ(characterCount(broken), 4u);
     EXPECT_EQ(wideToUtf8(utf8ToWide(broken)), "a\xEF\xBF\xBD\xEF\xBF\xBDz");
+    const std::string beyondTheBmp = "a😀𠀀z";  // U+1F600, U+20000
+    EXPECT_EQ(wideToUtf8(utf8ToWide(beyondTheBmp)), beyondTheBmp);
+#ifdef _WIN32
+    EXPECT_EQ(utf8ToWide(beyondTheBmp), L"a\xD83D\xDE00\xD840\xDC00z");
+#else
+    EXPECT_EQ(utf8ToWide(beyondTheBmp), L"a\x1F600\x20000z");
+#endif
 }
 
 TEST(SplitText, DropsOnlyAnEmptyLastPiece) {
