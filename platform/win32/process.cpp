@@ -58,8 +58,8 @@ bool Win32ProcessStarter::startDetached(const std::string& program,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                          DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
-                          nullptr, nullptr, &startup, &process)) {
+                          DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                          &process)) {
         return false;
     }
     ::CloseHandle(process.hThread);

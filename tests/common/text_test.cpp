@@ -90,19 +90,19 @@ TEST(Encoding, GbkTable) {
         {"配置", "\xC5\xE4\xD6\xC3"},
         {"€", "\x80"},
         {"·—―", "\xA1\xA4\xA1\xAA\xA8\x44"},
-        {"丂", "\x81\x40"},     // the first code of GBK's extension
-        {"﨩", "\xFE\x4F"},    // the last
+        {"丂", "\x81\x40"},  // the first code of GBK's extension
+        {"﨩", "\xFE\x4F"},  // the last
         {"＂￥〇", "\xA3\xA2\xA3\xA4\xA9\x96"},
         {"éɑ", "\xA8\xA6\xA8\xBB"},
-        {"・", std::nullopt},   // U+30FB: no GBK form
-        {"ḿ", std::nullopt},    // U+1E3F: GB 18030 only
-        {"😀", std::nullopt},   // beyond the BMP
+        {"・", std::nullopt},            // U+30FB: no GBK form
+        {"ḿ", std::nullopt},             // U+1E3F: GB 18030 only
+        {"😀", std::nullopt},             // beyond the BMP
         {"\xEE\x80\x80", std::nullopt},  // U+E000, 0xAAA1 in code page 936
         {"\xEF\xA3\xB5", std::nullopt},  // U+F8F5, 0xFF in code page 936
         {"\xEE\x9F\x87", std::nullopt},  // U+E7C7, 0xA8BC in code page 936
-        {"ok\xff\xfe", std::nullopt},     // not UTF-8
+        {"ok\xff\xfe", std::nullopt},    // not UTF-8
         {"\xED\xA0\x80", std::nullopt},  // a surrogate
-        {"\xC0\xAF", std::nullopt},       // an overlong form
+        {"\xC0\xAF", std::nullopt},      // an overlong form
     };
     for (const auto& c : encodings) {
         EXPECT_EQ(utf8ToGbk(c.utf8), c.gbk) << c.utf8;
@@ -111,17 +111,17 @@ TEST(Encoding, GbkTable) {
         }
     }
     const char* const notGbk[] = {
-        "\x81",          // a lead byte alone
-        "a\x81",         // ... at the end
-        "\x81\x20",     // with a trail byte out of range
-        "\x81\x7F",     // ... the one hole among them
-        "\xFF",          // no GBK byte
-        "\xFF\x40",     //
-        "\xAA\xA1",     // user-defined area: U+E000 in code page 936
-        "\xFE\xFE",     // ... its last code
-        "\xA1\x40",     // ... the one below the symbols
-        "\xA2\xE3",     // unassigned: "€" in GB 18030 only
-        "\xA6\xD9",     // unassigned
+        "\x81",      // a lead byte alone
+        "a\x81",     // ... at the end
+        "\x81\x20",  // with a trail byte out of range
+        "\x81\x7F",  // ... the one hole among them
+        "\xFF",      // no GBK byte
+        "\xFF\x40",  // ... nor a lead byte
+        "\xAA\xA1",  // user-defined area: U+E000 in code page 936
+        "\xFE\xFE",  // ... its last code
+        "\xA1\x40",  // ... the one below the symbols
+        "\xA2\xE3",  // unassigned: "€" in GB 18030 only
+        "\xA6\xD9",  // unassigned
         "\x80\x80\xFF",
     };
     for (const char* bytes : notGbk) EXPECT_EQ(gbkToUtf8(bytes), std::nullopt) << bytes;

@@ -34,9 +34,9 @@ TEST(AtomicWriteTest, ReplacesTheFileWithTheAccessOfItsUse) {
         unsigned oldMode;  // 0: no file there before
         unsigned newMode;
     } cases[] = {
-        {FileUse::kPrivate, 0644, 0600},  {FileUse::kPublic, 0600, 0644},
-        {FileUse::kPublic, 0, 0644},      {FileUse::kProgram, 0, 0755},
-        {FileUse::kProgram, 0640, 0740},  {FileUse::kProgram, 0751, 0751},
+        {FileUse::kPrivate, 0644, 0600}, {FileUse::kPublic, 0600, 0644},
+        {FileUse::kPublic, 0, 0644},     {FileUse::kProgram, 0, 0755},
+        {FileUse::kProgram, 0640, 0740}, {FileUse::kProgram, 0751, 0751},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -175,8 +175,8 @@ TEST(ReadWholeFileTest, NamesWhatKeptTheFileAndTakesOnlyARegularFileWhenAsked) {
         {dir.file("fifo"), 5, FileKinds::kRegularOnly, FileFault::kCannotRead,
          code(std::errc::not_supported), ""},
 #endif
-        {device, 5, FileKinds::kRegularOnly, FileFault::kCannotRead,
-         code(std::errc::not_supported), ""},
+        {device, 5, FileKinds::kRegularOnly, FileFault::kCannotRead, code(std::errc::not_supported),
+         ""},
         {device, 5, FileKinds::kAny, FileFault::kNone, {}, ""},
     };
     for (const auto& c : cases) {

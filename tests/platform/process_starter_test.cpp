@@ -56,8 +56,7 @@ class ProcessStarterTest : public ::testing::Test {
     }
 
     TempDir dir_;
-    const std::string program_ =
-        dir_.file("平刷 助手/Zindra平刷后二直选单式") + kProgramSuffix;
+    const std::string program_ = dir_.file("平刷 助手/Zindra平刷后二直选单式") + kProgramSuffix;
     const std::unique_ptr<ProcessStarter> starter_ = makeNativeProcessStarter();
 };
 

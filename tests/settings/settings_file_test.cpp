@@ -71,7 +71,7 @@ TEST_F(SettingsFileTest, ValuesAreStoredAsTheSameGbkBytesEverywhere) {
     EXPECT_EQ(settings.read("版本", "说明", ""), "€5·后二—＂丂﨩é");
     const std::string before = bytes();
     EXPECT_FALSE(settings.write("版本", "说明", "\xEE\x80\x80"));  // U+E000
-    EXPECT_FALSE(settings.write("版本", "说明", "・"));               // U+30FB
+    EXPECT_FALSE(settings.write("版本", "说明", "・"));            // U+30FB
     EXPECT_EQ(bytes(), before);
 }
 
