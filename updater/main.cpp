@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/native_ports.h"
 #include "platform/run_directory.h"
 #include "update/update_public_key.h"
 #include "updater/core/updater_job.h"
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     QTimer::singleShot(0, &window, [&] {
         sscplan::CurlDownloader downloader;
-        sscplan::PosixProcessStarter processes;
+        const auto processes = sscplan::makeNativeProcessStarter();
         const auto progress = [&](std::uint64_t received, std::uint64_t total) {
             window.showProgress(received, total);
             QApplication::processEvents();
         };
         const sscplan::UpdaterOutcome outcome =
             sscplan::runUpdater(*request, sscplan::runDirectory(), sscplan::updatePublicKey(),
-                                downloader, processes, progress);
+                                downloader, *processes, progress);
         if (!outcome.started) exitCode = reportFailure(outcome.message, kUpdateFailed, &window);
         QApplication::quit();
     });
