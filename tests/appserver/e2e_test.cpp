@@ -18,7 +18,7 @@
 #include "client/cloud_client.h"
 #include "common/text.h"
 #include "platform/clock.h"
-#include "platform/http_curl.h"
+#include "platform/posix/http_curl.h"
 #include "platform/ports.h"
 #include "tests/appserver/e2e_support.h"
 #include "tests/appserver/protocol_helpers.h"

@@ -1,10 +1,16 @@
-#include "platform/http_curl.h"
+#include "platform/native_http.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -81,10 +87,10 @@ std::string zlibDeflate(const std::string& plain) {
     return packed;
 }
 
-class CurlWireTest : public ::testing::Test {
+class HttpWireTest : public ::testing::Test {
   protected:
     RawHttpServer server_{answerAlways(RawHttpServer::response("200 OK", "ok"))};
-    CurlTransport transport_{kShort};
+    std::unique_ptr<HttpTransport> transport_ = makeNativeHttpTransport(kShort);
 
     ParsedRequest onlyRequest() const {
         const auto seen = server_.requests();
@@ -93,11 +99,11 @@ class CurlWireTest : public ::testing::Test {
     }
 };
 
-// Between curl's own Host (first) and Content-Length (last, POST only) exactly the
-// protocol's headers go out, in the protocol's order.
-TEST_F(CurlWireTest, PostSendsTheSevenHeadersInOrderBetweenHostAndContentLength) {
+// Between Host (first) and Content-Length (last, POST only), both the HTTP library's own,
+// exactly the protocol's headers go out, in the protocol's order.
+TEST_F(HttpWireTest, PostSendsTheSevenHeadersInOrderBetweenHostAndContentLength) {
     const std::string body = "DATA=GETRAND?1700000000";
-    EXPECT_EQ(transport_.post(server_.url("/appinit.php"), body), "ok");
+    EXPECT_EQ(transport_->post(server_.url("/appinit.php"), body), "ok");
 
     const ParsedRequest request = onlyRequest();
     EXPECT_EQ(request.requestLine, "POST /appinit.php HTTP/1.1");
@@ -110,8 +116,8 @@ TEST_F(CurlWireTest, PostSendsTheSevenHeadersInOrderBetweenHostAndContentLength)
     EXPECT_EQ(request.body, body);
 }
 
-TEST_F(CurlWireTest, GetSendsTheSixHeadersAndNoBody) {
-    EXPECT_EQ(transport_.get(server_.url("/page?x=1")), "ok");
+TEST_F(HttpWireTest, GetSendsTheSixHeadersAndNoBody) {
+    EXPECT_EQ(transport_->get(server_.url("/page?x=1")), "ok");
 
     const ParsedRequest request = onlyRequest();
     EXPECT_EQ(request.requestLine, "GET /page?x=1 HTTP/1.1");
@@ -122,8 +128,8 @@ TEST_F(CurlWireTest, GetSendsTheSixHeadersAndNoBody) {
     EXPECT_TRUE(request.body.empty());
 }
 
-TEST_F(CurlWireTest, PlainGetSendsNoneOfTheProtocolHeaders) {
-    EXPECT_EQ(transport_.plainGet(server_.url("/newphase")), "ok");
+TEST_F(HttpWireTest, PlainGetSendsNoneOfTheProtocolHeaders) {
+    EXPECT_EQ(transport_->plainGet(server_.url("/newphase")), "ok");
 
     const ParsedRequest request = onlyRequest();
     EXPECT_EQ(request.requestLine, "GET /newphase HTTP/1.1");
@@ -132,14 +138,22 @@ TEST_F(CurlWireTest, PlainGetSendsNoneOfTheProtocolHeaders) {
         EXPECT_NE(name, "Accept-Language");
         EXPECT_NE(name, "Content-Type");
         EXPECT_NE(name, "Cache-Control");
+#ifdef _WIN32
+        // WinHTTP names the connection's keep-alive on every request; curl's minimal GET
+        // leaves it out.
+        if (name == "Connection") {
+            EXPECT_EQ(value, "Keep-Alive");
+            continue;
+        }
+#endif
         EXPECT_NE(name, "Connection");
     }
 }
 
 // A large body must still go out at once, without waiting for a "100 Continue".
-TEST_F(CurlWireTest, LargePostBodyGoesOutWithoutExpect) {
+TEST_F(HttpWireTest, LargePostBodyGoesOutWithoutExpect) {
     const std::string body = "DATA=" + std::string(200000, 'A');
-    EXPECT_EQ(transport_.post(server_.url(), body), "ok");
+    EXPECT_EQ(transport_->post(server_.url(), body), "ok");
 
     const ParsedRequest request = onlyRequest();
     EXPECT_EQ(request.headers.size(), 9u);
@@ -147,16 +161,16 @@ TEST_F(CurlWireTest, LargePostBodyGoesOutWithoutExpect) {
     EXPECT_EQ(request.body, body);
 }
 
-TEST(CurlTransport, BytesOutsideAsciiPassUnchangedBothWays) {
+TEST(HttpTransport, BytesOutsideAsciiPassUnchangedBothWays) {
     std::string bytes;
     for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
     bytes += "注册";
     RawHttpServer echo([](const std::string& raw) {
         return RawHttpServer::response("200 OK", parseRequest(raw).body);
     });
-    CurlTransport transport(kShort);
+    const auto transport = makeNativeHttpTransport(kShort);
 
-    EXPECT_EQ(transport.post(echo.url(), bytes), bytes);
+    EXPECT_EQ(transport->post(echo.url(), bytes), bytes);
     ASSERT_EQ(echo.requests().size(), 1u);
     EXPECT_EQ(parseRequest(echo.requests().front()).body, bytes);
 }
@@ -169,13 +183,13 @@ struct AnswerCase {
 
 void PrintTo(const AnswerCase& value, std::ostream* out) { *out << value.name; }
 
-class CurlAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+class HttpAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
-TEST_P(CurlAnswerTest, ReturnsTheBodyOfAnyStatusDecoded) {
+TEST_P(HttpAnswerTest, ReturnsTheBodyOfAnyStatusDecoded) {
     RawHttpServer server(answerAlways(GetParam().response));
-    CurlTransport transport(kShort);
-    EXPECT_EQ(transport.post(server.url(), "DATA=x"), GetParam().expected);
-    EXPECT_EQ(transport.get(server.url()), GetParam().expected);
+    const auto transport = makeNativeHttpTransport(kShort);
+    EXPECT_EQ(transport->post(server.url(), "DATA=x"), GetParam().expected);
+    EXPECT_EQ(transport->get(server.url()), GetParam().expected);
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -183,7 +197,7 @@ const std::string kErrorPage = "<html><body><h1>Not Found</h1></body></html>";
 const std::string kReply = R"({"errcode":"0","msg":"成功","data":"ABCDEF"})";
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, CurlAnswerTest,
+    Answers, HttpAnswerTest,
     ::testing::Values(
         AnswerCase{"EmptyBody", RawHttpServer::response("200 OK", ""), ""},
         AnswerCase{"NotFoundPage", RawHttpServer::response("404 Not Found", kErrorPage),
@@ -208,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NotHttp", "garbage without a status line\r\n\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CurlTransport, BodyBeyondTheLimitIsEmpty) {
+TEST(HttpTransport, BodyBeyondTheLimitIsEmpty) {
     const std::string big(4096, 'x');
     RawHttpServer declared(answerAlways(RawHttpServer::response("200 OK", big)));
     RawHttpServer chunked(answerAlways(
@@ -217,43 +231,113 @@ TEST(CurlTransport, BodyBeyondTheLimitIsEmpty) {
     RawHttpServer packed(answerAlways(
         RawHttpServer::response("200 OK", zlibDeflate(big), "Content-Encoding: deflate\r\n")));
 
-    CurlTransport limited(kShort, 4095);
-    EXPECT_EQ(limited.post(declared.url(), "DATA=x"), "");
-    EXPECT_EQ(limited.post(chunked.url(), "DATA=x"), "");
-    EXPECT_EQ(limited.post(packed.url(), "DATA=x"), "");
+    const auto limited = makeNativeHttpTransport(kShort, 4095);
+    EXPECT_EQ(limited->post(declared.url(), "DATA=x"), "");
+    EXPECT_EQ(limited->post(chunked.url(), "DATA=x"), "");
+    EXPECT_EQ(limited->post(packed.url(), "DATA=x"), "");
 
-    CurlTransport exact(kShort, 4096);
-    EXPECT_EQ(exact.post(declared.url(), "DATA=x"), big);
-    EXPECT_EQ(exact.post(chunked.url(), "DATA=x"), big);
-    EXPECT_EQ(exact.post(packed.url(), "DATA=x"), big);
+    const auto exact = makeNativeHttpTransport(kShort, 4096);
+    EXPECT_EQ(exact->post(declared.url(), "DATA=x"), big);
+    EXPECT_EQ(exact->post(chunked.url(), "DATA=x"), big);
+    EXPECT_EQ(exact->post(packed.url(), "DATA=x"), big);
 }
 
-TEST(CurlTransport, SilentServerGivesEmptyResultAfterTheTimeOut) {
+TEST(HttpTransport, SilentServerGivesEmptyResultAfterTheTimeOut) {
     RawHttpServer silent([](const std::string&) { return std::nullopt; });
-    CurlTransport transport(kShort);
-    EXPECT_EQ(transport.post(silent.url(), "DATA=x"), "");
-    EXPECT_EQ(transport.plainGet(silent.url()), "");
+    const auto transport = makeNativeHttpTransport(kShort);
+    EXPECT_EQ(transport->post(silent.url(), "DATA=x"), "");
+    EXPECT_EQ(transport->plainGet(silent.url()), "");
     EXPECT_EQ(silent.requests().size(), 2u);
 }
 
-TEST(CurlTransport, UnreachableOrMalformedAddressGivesEmptyResult) {
-    CurlTransport transport(kShort);
+TEST(HttpTransport, UnreachableOrMalformedAddressGivesEmptyResult) {
+    const auto transport = makeNativeHttpTransport(kShort);
     const std::string refused = "http://127.0.0.1:" + std::to_string(testing::closedLoopbackPort());
-    EXPECT_EQ(transport.post(refused, "DATA=x"), "");
-    EXPECT_EQ(transport.get(refused), "");
-    EXPECT_EQ(transport.plainGet(refused), "");
-    EXPECT_EQ(transport.post("", "DATA=x"), "");
-    EXPECT_EQ(transport.post("not a url", "DATA=x"), "");
-    EXPECT_EQ(transport.plainGet("file:///etc/hostname"), "");
+    EXPECT_EQ(transport->post(refused, "DATA=x"), "");
+    EXPECT_EQ(transport->get(refused), "");
+    EXPECT_EQ(transport->plainGet(refused), "");
+    EXPECT_EQ(transport->post("", "DATA=x"), "");
+    EXPECT_EQ(transport->post("not a url", "DATA=x"), "");
+    EXPECT_EQ(transport->plainGet("file:///etc/hostname"), "");
 }
 
-// Sets environment variables for one scope and restores what was there before.
-class ScopedEnvironment {
+// The user's proxy for one scope, restored afterwards: proxy addresses and the hosts
+// excepted from them, set where each platform keeps them.
+#ifdef _WIN32
+// Windows keeps the user's proxy in the Internet settings of the user's registry (what the
+// system's proxy dialog writes): this changes the test prefix's registry only.
+class ScopedUserProxy {
   public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
+    ScopedUserProxy(const RawHttpServer& proxy, const std::vector<std::string>& exceptions) {
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0,
+                          KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+        DWORD size = 0;
+        if (::RegQueryValueExW(key_, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+            saved_.emplace(size, '\0');
+            ::RegQueryValueExW(key_, kValue, nullptr, nullptr,
+                               reinterpret_cast<BYTE*>(saved_->data()), &size);
+        }
+        std::string bypass;
+        for (const std::string& host : exceptions) bypass += (bypass.empty() ? "" : ";") + host;
+        // The settings block: a version mark, a change count, the flags (direct, or by the
+        // named proxy), then the proxy, its exceptions and a script address, each after its
+        // length.
+        std::string block;
+        appendWord(block, 0x46);
+        appendWord(block, 1);
+        appendWord(block, kDirect | kNamedProxy);
+        appendText(block, "127.0.0.1:" + std::to_string(proxy.port()));
+        appendText(block, bypass);
+        appendText(block, "");
+        block.append(32, '\0');
+        ::RegSetValueExW(key_, kValue, 0, REG_BINARY, reinterpret_cast<const BYTE*>(block.data()),
+                         static_cast<DWORD>(block.size()));
+    }
+    ~ScopedUserProxy() {
+        if (saved_) {
+            ::RegSetValueExW(key_, kValue, 0, REG_BINARY,
+                             reinterpret_cast<const BYTE*>(saved_->data()),
+                             static_cast<DWORD>(saved_->size()));
+        } else {
+            ::RegDeleteValueW(key_, kValue);
+        }
+        ::RegCloseKey(key_);
+    }
+    ScopedUserProxy(const ScopedUserProxy&) = delete;
+    ScopedUserProxy& operator=(const ScopedUserProxy&) = delete;
+
+  private:
+    static constexpr const wchar_t* kConnections =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
+    static constexpr std::uint32_t kDirect = 1;
+    static constexpr std::uint32_t kNamedProxy = 2;
+
+    static void appendWord(std::string& block, std::uint32_t word) {
+        for (int shift = 0; shift < 32; shift += 8) block += static_cast<char>(word >> shift);
+    }
+    static void appendText(std::string& block, const std::string& text) {
+        appendWord(block, static_cast<std::uint32_t>(text.size()));
+        block += text;
+    }
+
+    HKEY key_ = nullptr;
+    std::optional<std::string> saved_;
+};
+#else
+// Linux keeps it in the environment, as curl reads it.
+class ScopedUserProxy {
+  public:
+    ScopedUserProxy(const RawHttpServer& proxy, const std::vector<std::string>& exceptions) {
+        for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY"}) {
+            unset(name);
+        }
+        set("http_proxy", proxy.url());
+        std::string noProxy;
+        for (const std::string& host : exceptions) noProxy += (noProxy.empty() ? "" : ", ") + host;
+        if (!exceptions.empty()) set("NO_PROXY", noProxy);
+    }
+    ~ScopedUserProxy() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second) {
                 ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -262,6 +346,10 @@ class ScopedEnvironment {
             }
         }
     }
+    ScopedUserProxy(const ScopedUserProxy&) = delete;
+    ScopedUserProxy& operator=(const ScopedUserProxy&) = delete;
+
+  private:
     void set(const std::string& name, const std::string& value) {
         save(name);
         ::setenv(name.c_str(), value.c_str(), 1);
@@ -270,62 +358,58 @@ class ScopedEnvironment {
         save(name);
         ::unsetenv(name.c_str());
     }
-
-  private:
     void save(const std::string& name) {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+#endif
 
 struct ProxyCase {
     const char* name;
-    const char* originAddress;  // where the server that answers "direct" listens
-    const char* urlHost;        // the host name the request is sent to
-    const char* noProxy;        // the user's NO_PROXY; nullptr: not set
-    const char* expected;       // "direct" or "proxy"
+    const char* originAddress;            // where the server that answers "direct" listens
+    const char* urlHost;                  // the host name the request is sent to
+    std::vector<std::string> exceptions;  // hosts the user excepts from the proxy
+    const char* expected;                 // "direct" or "proxy"
 };
 
 void PrintTo(const ProxyCase& value, std::ostream* out) { *out << value.name; }
 
-class CurlProxyTest : public ::testing::TestWithParam<ProxyCase> {};
+class HttpProxyTest : public ::testing::TestWithParam<ProxyCase> {};
 
-// The user's proxy variables name a proxy that answers "proxy"; the origin answers "direct".
-TEST_P(CurlProxyTest, UserProxyVariablesApplyAndLoopbackStaysDirect) {
+// The user's proxy settings name a proxy that answers "proxy"; the origin answers "direct".
+TEST_P(HttpProxyTest, UserProxySettingsApplyAndLoopbackStaysDirect) {
     const ProxyCase& c = GetParam();
     RawHttpServer proxy(answerAlways(RawHttpServer::response("200 OK", "proxy")));
     RawHttpServer origin(answerAlways(RawHttpServer::response("200 OK", "direct")),
                          c.originAddress);
-    ScopedEnvironment environment;
-    for (const char* name : {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY"}) {
-        environment.unset(name);
-    }
-    environment.set("http_proxy", proxy.url());
-    if (c.noProxy) environment.set("NO_PROXY", c.noProxy);
+    const ScopedUserProxy userProxy(proxy, c.exceptions);
 
-    CurlTransport transport(kShort);
+    const auto transport = makeNativeHttpTransport(kShort);
     const std::string url =
         std::string("http://") + c.urlHost + ":" + std::to_string(origin.port()) + "/draw";
-    EXPECT_EQ(transport.post(url, "DATA=x"), c.expected);
-    EXPECT_EQ(transport.plainGet(url), c.expected);
+    EXPECT_EQ(transport->post(url, "DATA=x"), c.expected);
+    EXPECT_EQ(transport->plainGet(url), c.expected);
     if (std::string(c.expected) == "proxy") {
         ASSERT_EQ(proxy.requests().size(), 2u);
         EXPECT_EQ(parseRequest(proxy.requests()[0]).requestLine, "POST " + url + " HTTP/1.1");
+    } else {
+        EXPECT_TRUE(proxy.requests().empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Proxies, CurlProxyTest,
+    Proxies, HttpProxyTest,
     ::testing::Values(
-        ProxyCase{"UsersExceptionGoesDirect", "127.0.0.2", "127.0.0.2", "127.0.0.2", "direct"},
-        ProxyCase{"ExceptionAmongOthers", "127.0.0.2", "127.0.0.2", "example.invalid, 127.0.0.2",
-                  "direct"},
-        ProxyCase{"NoExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2", nullptr, "proxy"},
-        ProxyCase{"OtherExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2", "example.invalid",
-                  "proxy"},
-        ProxyCase{"LoopbackAddressIsAlwaysDirect", "127.0.0.1", "127.0.0.1", nullptr, "direct"},
-        ProxyCase{"LocalhostIsAlwaysDirect", "127.0.0.1", "localhost", "example.invalid",
+        ProxyCase{"UsersExceptionGoesDirect", "127.0.0.2", "127.0.0.2", {"127.0.0.2"}, "direct"},
+        ProxyCase{"ExceptionAmongOthers", "127.0.0.2", "127.0.0.2",
+                  {"example.invalid", "127.0.0.2"}, "direct"},
+        ProxyCase{"NoExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2", {}, "proxy"},
+        ProxyCase{"OtherExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2",
+                  {"example.invalid"}, "proxy"},
+        ProxyCase{"LoopbackAddressIsAlwaysDirect", "127.0.0.1", "127.0.0.1", {}, "direct"},
+        ProxyCase{"LocalhostIsAlwaysDirect", "127.0.0.1", "localhost", {"example.invalid"},
                   "direct"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,4 @@
-#include "platform/http_curl.h"
+#include "platform/posix/http_curl.h"
 
 #include <curl/curl.h>
 
@@ -7,22 +7,14 @@
 #include <memory>
 #include <new>
 
+#include "platform/protocol_headers.h"
+
 namespace sscplan {
 namespace {
 
-// The protocol's request headers, in the order they go out. "Expect:" (no value) is not
-// sent: it stops curl from adding "Expect: 100-continue" to larger bodies.
-constexpr std::array kPostHeaders = {
-    "Accept: */*",
-    "Accept-Language: zh-CN",
-    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
-    "Content-Type: application/x-www-form-urlencoded",
-    "Accept-Encoding: deflate",
-    "Connection: Keep-Alive",
-    "Cache-Control: no-cache",
-    "Expect:",
-};
-constexpr std::size_t kCacheControlIndex = 6;
+// "Expect:" (no value) is sent after the protocol's headers: it stops curl from adding
+// "Expect: 100-continue" to larger bodies.
+constexpr const char* kNoExpect = "Expect:";
 
 // Hosts that are this machine by their very name: requests to them never go through a
 // proxy. Everything else follows the user's proxy variables (their NO_PROXY included).
@@ -53,18 +45,20 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return length;
 }
 
+curl_slist* appendHeader(curl_slist* list, const char* line) {
+    curl_slist* extended = curl_slist_append(list, line);
+    if (extended == nullptr) curl_slist_free_all(list);
+    return extended;
+}
+
 curl_slist* buildHeaderList(bool withCacheControl) {
     curl_slist* list = nullptr;
-    for (std::size_t i = 0; i < kPostHeaders.size(); ++i) {
+    for (std::size_t i = 0; i < kProtocolHeaders.size(); ++i) {
         if (i == kCacheControlIndex && !withCacheControl) continue;
-        curl_slist* extended = curl_slist_append(list, kPostHeaders[i]);
-        if (extended == nullptr) {
-            curl_slist_free_all(list);
-            return nullptr;
-        }
-        list = extended;
+        list = appendHeader(list, kProtocolHeaders[i]);
+        if (list == nullptr) return nullptr;
     }
-    return list;
+    return appendHeader(list, kNoExpect);
 }
 
 struct UrlDeleter {

@@ -1,0 +1,93 @@
+#include "platform/win32/http_winhttp.h"
+
+#include <zlib.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/protocol_headers.h"
+#include "platform/win32/winhttp_exchange.h"
+
+namespace sscplan {
+namespace {
+
+using win32::WinHttpExchange;
+
+std::vector<std::string> headerLines(bool withCacheControl) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < kProtocolHeaders.size(); ++i) {
+        if (i != kCacheControlIndex || withCacheControl) lines.emplace_back(kProtocolHeaders[i]);
+    }
+    return lines;
+}
+
+// Inflates a deflate-coded body: the zlib format the coding names, or the bare deflate
+// stream some servers send in its place. nullopt when it is neither, is cut short or
+// inflates beyond `limit`.
+std::optional<std::string> inflateBody(const std::string& packed, std::size_t limit) {
+    for (const int windowBits : {MAX_WBITS, -MAX_WBITS}) {
+        z_stream stream{};
+        if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        stream.avail_in = static_cast<uInt>(packed.size());
+        std::string plain;
+        char buffer[16384];
+        int result = Z_OK;
+        while (result == Z_OK && plain.size() <= limit) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            result = inflate(&stream, Z_NO_FLUSH);
+            plain.append(buffer, sizeof buffer - stream.avail_out);
+            if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
+        }
+        inflateEnd(&stream);
+        if (result == Z_STREAM_END && plain.size() <= limit) return plain;
+        if (result != Z_DATA_ERROR || stream.total_out != 0) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+WinHttpTransport::WinHttpTransport(HttpTimeouts timeouts, std::size_t maxBodyBytes)
+    : timeouts_(timeouts), maxBodyBytes_(maxBodyBytes) {}
+
+std::string WinHttpTransport::post(const std::string& url, const std::string& body) {
+    return perform(Method::Post, url, body);
+}
+
+std::string WinHttpTransport::get(const std::string& url) {
+    return perform(Method::Get, url, {});
+}
+
+std::string WinHttpTransport::plainGet(const std::string& url) {
+    return perform(Method::PlainGet, url, {});
+}
+
+std::string WinHttpTransport::perform(Method method, const std::string& url,
+                                      const std::string& body) {
+    const auto deadline = WinHttpExchange::Clock::now() + timeouts_.total;
+    WinHttpExchange exchange(url, method == Method::Post ? L"POST" : L"GET", timeouts_.connect,
+                             deadline);
+    const std::vector<std::string> headers =
+        method == Method::PlainGet ? std::vector<std::string>{"Accept: */*"}
+                                   : headerLines(method == Method::Post);
+    if (!exchange.ok() || !exchange.addHeaders(headers) || !exchange.send(body)) return {};
+
+    const std::optional<std::uint64_t> announced = exchange.contentLength();
+    if (announced && *announced > maxBodyBytes_) return {};
+    std::string received;
+    for (;;) {
+        std::optional<std::string> piece = exchange.read(deadline);
+        if (!piece) return {};
+        if (piece->empty()) break;
+        if (piece->size() > maxBodyBytes_ - received.size()) return {};
+        received += *piece;
+    }
+    // WinHTTP ends a body that the server cut short like a whole one.
+    if (announced && received.size() != *announced) return {};
+    if (method == Method::PlainGet || !exchange.deflateCoded()) return received;
+    return inflateBody(received, maxBodyBytes_).value_or(std::string());
+}
+
+}  // namespace sscplan
