@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <new>
+#include <string_view>
 
+#include "platform/deflate_body.h"
 #include "platform/protocol_headers.h"
 
 namespace sscplan {
@@ -30,7 +33,23 @@ struct SlistDeleter {
 struct BodySink {
     std::string bytes;
     std::size_t limit = 0;
+    bool deflateCoded = false;
 };
+
+// Notes whether the answer comes deflate-coded (a status line starts a new answer).
+std::size_t noteHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const std::string line(data, size * count);
+    constexpr std::string_view kName = "content-encoding:";
+    if (line.rfind("HTTP/", 0) == 0) sink->deflateCoded = false;
+    if (line.size() > kName.size() &&
+        std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        sink->deflateCoded = namesDeflate(line.substr(kName.size()));
+    }
+    return size * count;
+}
 
 // Returning less than was offered makes curl abort the transfer with a write error.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -128,7 +147,9 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_)) ==
             CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &noteHeader) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink) == CURLE_OK;
 
     if (configured && isLoopbackHost(url)) {
         // An empty proxy switches the environment's proxy off for this request only; the
@@ -136,10 +157,7 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         configured = curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
     }
     if (configured && headers) {
-        // The header list names Accept-Encoding itself (so it keeps its place); this
-        // option is what makes curl decode a deflate-coded answer.
-        configured = curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "deflate") == CURLE_OK;
+        configured = curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     }
     if (configured && method == Method::Post) {
         // POSTFIELDS does not copy: `body` outlives the transfer.
@@ -150,7 +168,10 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
     if (!configured) return {};
 
     if (curl_easy_perform(h) != CURLE_OK) return {};
-    return std::move(sink.bytes);
+    // Decoded here rather than by curl, which takes a deflate stream cut short for a whole
+    // one. The minimal GET asks for no coding and so decodes none.
+    if (method == Method::PlainGet || !sink.deflateCoded) return std::move(sink.bytes);
+    return inflateDeflateBody(sink.bytes, maxBodyBytes_).value_or(std::string());
 }
 
 }  // namespace sscplan

@@ -1,10 +1,9 @@
 #include "platform/win32/http_winhttp.h"
 
-#include <zlib.h>
-
 #include <optional>
 #include <vector>
 
+#include "platform/deflate_body.h"
 #include "platform/protocol_headers.h"
 #include "platform/win32/winhttp_exchange.h"
 
@@ -19,32 +18,6 @@ std::vector<std::string> headerLines(bool withCacheControl) {
         if (i != kCacheControlIndex || withCacheControl) lines.emplace_back(kProtocolHeaders[i]);
     }
     return lines;
-}
-
-// Inflates a deflate-coded body: the zlib format the coding names, or the bare deflate
-// stream some servers send in its place. nullopt when it is neither, is cut short or
-// inflates beyond `limit`.
-std::optional<std::string> inflateBody(const std::string& packed, std::size_t limit) {
-    for (const int windowBits : {MAX_WBITS, -MAX_WBITS}) {
-        z_stream stream{};
-        if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-        stream.avail_in = static_cast<uInt>(packed.size());
-        std::string plain;
-        char buffer[16384];
-        int result = Z_OK;
-        while (result == Z_OK && plain.size() <= limit) {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            result = inflate(&stream, Z_NO_FLUSH);
-            plain.append(buffer, sizeof buffer - stream.avail_out);
-            if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
-        }
-        inflateEnd(&stream);
-        if (result == Z_STREAM_END && plain.size() <= limit) return plain;
-        if (result != Z_DATA_ERROR || stream.total_out != 0) return std::nullopt;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -86,8 +59,8 @@ std::string WinHttpTransport::perform(Method method, const std::string& url,
     }
     // WinHTTP ends a body that the server cut short like a whole one.
     if (announced && received.size() != *announced) return {};
-    if (method == Method::PlainGet || !exchange.deflateCoded()) return received;
-    return inflateBody(received, maxBodyBytes_).value_or(std::string());
+    if (method == Method::PlainGet || !namesDeflate(exchange.contentEncoding())) return received;
+    return inflateDeflateBody(received, maxBodyBytes_).value_or(std::string());
 }
 
 }  // namespace sscplan

@@ -191,9 +191,13 @@ std::optional<std::uint64_t> WinHttpExchange::contentLength() const {
     return std::stoull(text);
 }
 
-bool WinHttpExchange::deflateCoded() const {
-    const std::wstring coding = queryHeader(WINHTTP_QUERY_CONTENT_ENCODING);
-    return ::_wcsicmp(coding.c_str(), L"deflate") == 0;
+std::string WinHttpExchange::contentEncoding() const {
+    // Coding names are ASCII tokens; anything else names no coding of ours.
+    std::string narrow;
+    for (const wchar_t c : queryHeader(WINHTTP_QUERY_CONTENT_ENCODING)) {
+        narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return narrow;
 }
 
 std::optional<std::string> WinHttpExchange::read(Clock::time_point until) {

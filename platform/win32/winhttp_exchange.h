@@ -46,8 +46,8 @@ class WinHttpExchange {
     // After send(): the status code, and the length the server announced.
     long status() const;
     std::optional<std::uint64_t> contentLength() const;
-    // After send(): whether the body comes with the deflate content coding.
-    bool deflateCoded() const;
+    // After send(): the content coding the server named (empty: none).
+    std::string contentEncoding() const;
 
     // The next piece of the body: empty at its end, nullopt when the transfer failed or the
     // wait ran past `until` (or the deadline, whichever comes first).

@@ -218,9 +218,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "moved"},
         AnswerCase{"CutShortBody",
                    "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nabc", ""},
+        AnswerCase{"DeflateCutShort",
+                   RawHttpServer::response("200 OK", zlibDeflate(kReply).substr(0, 20),
+                                           "Content-Encoding: deflate\r\n"),
+                   ""},
         AnswerCase{"ClosedWithoutAnswer", "", ""},
         AnswerCase{"NotHttp", "garbage without a status line\r\n\r\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// WinHTTP under Wine 8 reads a chunked body the server cut off (between chunks or inside
+// one) as if it were whole: no error, and nothing its calls report tells the two apart. These
+// cases run on Linux only.
+#ifndef _WIN32
+const std::string kChunkedHead =
+    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ChunkedCutShort, HttpAnswerTest,
+    ::testing::Values(AnswerCase{"BetweenChunks", kChunkedHead + "3\r\nabc\r\n", ""},
+                      AnswerCase{"InsideAChunk", kChunkedHead + "5\r\nabc", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 TEST(HttpTransport, BodyBeyondTheLimitIsEmpty) {
     const std::string big(4096, 'x');
@@ -248,6 +266,16 @@ TEST(HttpTransport, SilentServerGivesEmptyResultAfterTheTimeOut) {
     EXPECT_EQ(transport->post(silent.url(), "DATA=x"), "");
     EXPECT_EQ(transport->plainGet(silent.url()), "");
     EXPECT_EQ(silent.requests().size(), 2u);
+}
+
+// Every byte arrives well within any single wait, so only a bound on the whole exchange
+// ends it: the same trickle read to its end when the total allows.
+TEST(HttpTransport, TrickleBeyondTheTotalTimeGivesEmptyResult) {
+    const std::string body(100, 'z');
+    RawHttpServer slow(answerAlways(RawHttpServer::response("200 OK", body)));
+    slow.setByteGap(5ms);
+    EXPECT_EQ(makeNativeHttpTransport(kShort)->post(slow.url(), "DATA=x"), "");
+    EXPECT_EQ(makeNativeHttpTransport({200ms, 30s})->post(slow.url(), "DATA=x"), body);
 }
 
 TEST(HttpTransport, UnreachableOrMalformedAddressGivesEmptyResult) {
