@@ -15,6 +15,10 @@ bool isLoopback(const std::wstring& host) {
                        [&](const wchar_t* name) { return ::_wcsicmp(host.c_str(), name) == 0; });
 }
 
+// WinHTTP under Wine reports a wait that ran out as the socket's own WSAETIMEDOUT rather
+// than ERROR_WINHTTP_TIMEOUT.
+constexpr DWORD kSocketTimedOut = 10060;
+
 int waitMs(std::chrono::steady_clock::duration left) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
     return static_cast<int>(std::clamp<long long>(ms, 1, 0x7fffffff));
@@ -156,7 +160,7 @@ bool WinHttpExchange::send(const std::string& body) {
         ::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, size, size,
                              0) &&
         ::WinHttpReceiveResponse(request_.get(), nullptr);
-    if (!answered && ::GetLastError() == ERROR_WINHTTP_TIMEOUT) timedOut_ = true;
+    if (!answered) noteFailure(deadline_);
     return answered;
 }
 
@@ -202,15 +206,28 @@ std::string WinHttpExchange::contentEncoding() const {
 
 std::optional<std::string> WinHttpExchange::read(Clock::time_point until) {
     if (!boundNextWait(until)) return std::nullopt;
-    std::string piece(64 * 1024, '\0');
+    // Asking what is there first makes the read return what has arrived: WinHttpReadData
+    // alone may wait to fill the whole buffer, however slowly the bytes come.
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request_.get(), &available)) {
+        noteFailure(until);
+        return std::nullopt;
+    }
+    std::string piece(std::min<DWORD>(available, 64 * 1024), '\0');
     DWORD got = 0;
-    if (!::WinHttpReadData(request_.get(), piece.data(), static_cast<DWORD>(piece.size()),
-                           &got)) {
-        if (::GetLastError() == ERROR_WINHTTP_TIMEOUT) timedOut_ = true;
+    if (!piece.empty() &&
+        !::WinHttpReadData(request_.get(), piece.data(), static_cast<DWORD>(piece.size()), &got)) {
+        noteFailure(until);
         return std::nullopt;
     }
     piece.resize(got);
     return piece;
+}
+
+void WinHttpExchange::noteFailure(Clock::time_point until) {
+    const DWORD error = ::GetLastError();
+    timedOut_ = error == ERROR_WINHTTP_TIMEOUT || error == kSocketTimedOut ||
+                Clock::now() >= std::min(until, deadline_);
 }
 
 }  // namespace sscplan::win32

@@ -58,6 +58,8 @@ class WinHttpExchange {
 
   private:
     bool boundNextWait(Clock::time_point until);
+    // Notes whether the call that just failed ran out of time (the wait ended by `until`).
+    void noteFailure(Clock::time_point until);
     std::wstring queryHeader(DWORD query) const;
 
     std::wstring hostHeader_;
