@@ -10,8 +10,7 @@ namespace {
 
 enum class Outcome { Whole, NotThisFormat, Bad };
 
-Outcome inflateAs(int windowBits, const std::string& coded, std::size_t limit,
-                  std::string& plain) {
+Outcome inflateAs(int windowBits, const std::string& coded, std::size_t limit, std::string& plain) {
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK) return Outcome::Bad;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(coded.data()));

@@ -29,9 +29,7 @@ std::string WinHttpTransport::post(const std::string& url, const std::string& bo
     return perform(Method::Post, url, body);
 }
 
-std::string WinHttpTransport::get(const std::string& url) {
-    return perform(Method::Get, url, {});
-}
+std::string WinHttpTransport::get(const std::string& url) { return perform(Method::Get, url, {}); }
 
 std::string WinHttpTransport::plainGet(const std::string& url) {
     return perform(Method::PlainGet, url, {});
@@ -42,9 +40,9 @@ std::string WinHttpTransport::perform(Method method, const std::string& url,
     const auto deadline = WinHttpExchange::Clock::now() + timeouts_.total;
     WinHttpExchange exchange(url, method == Method::Post ? L"POST" : L"GET", timeouts_.connect,
                              deadline);
-    const std::vector<std::string> headers =
-        method == Method::PlainGet ? std::vector<std::string>{"Accept: */*"}
-                                   : headerLines(method == Method::Post);
+    const std::vector<std::string> headers = method == Method::PlainGet
+                                                 ? std::vector<std::string>{"Accept: */*"}
+                                                 : headerLines(method == Method::Post);
     if (!exchange.ok() || !exchange.addHeaders(headers) || !exchange.send(body)) return {};
 
     const std::optional<std::uint64_t> announced = exchange.contentLength();

@@ -39,8 +39,8 @@ HINTERNET openProxiedSession() {
         if (text != nullptr) ::GlobalFree(text);
     }
     if (session == nullptr) {
-        session = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        session = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                WINHTTP_NO_PROXY_BYPASS, 0);
     }
     if (session == nullptr) {
         session = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -57,8 +57,8 @@ std::optional<std::wstring> widenUtf8(const std::string& utf8) {
                                            static_cast<int>(utf8.size()), nullptr, 0);
     if (size <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                          static_cast<int>(utf8.size()), wide.data(), size);
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                          wide.data(), size);
     return wide;
 }
 
@@ -82,27 +82,28 @@ WinHttpExchange::WinHttpExchange(const std::string& url, const wchar_t* method,
     std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
     target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (target.empty()) target = L"/";
-    const bool defaultPort = parts.nPort == (parts.nScheme == INTERNET_SCHEME_HTTPS
-                                                 ? INTERNET_DEFAULT_HTTPS_PORT
-                                                 : INTERNET_DEFAULT_HTTP_PORT);
+    const bool defaultPort =
+        parts.nPort == (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_DEFAULT_HTTPS_PORT
+                                                               : INTERNET_DEFAULT_HTTP_PORT);
     const bool ipv6 = host.find(L':') != std::wstring::npos;
     hostHeader_ = L"Host: " + (ipv6 ? L"[" + host + L"]" : host) +
                   (defaultPort ? L"" : L":" + std::to_wstring(parts.nPort));
 
-    session_.reset(isLoopback(host) ? ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                                    WINHTTP_NO_PROXY_NAME,
-                                                    WINHTTP_NO_PROXY_BYPASS, 0)
-                                    : openProxiedSession());
+    session_.reset(isLoopback(host)
+                       ? ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                       WINHTTP_NO_PROXY_BYPASS, 0)
+                       : openProxiedSession());
     if (!session_) return;
-    const int connectMs = waitMs(std::min<Clock::duration>(connectTimeout, deadline - Clock::now()));
+    const int connectMs =
+        waitMs(std::min<Clock::duration>(connectTimeout, deadline - Clock::now()));
     const int leftMs = waitMs(deadline - Clock::now());
     if (!::WinHttpSetTimeouts(session_.get(), connectMs, connectMs, leftMs, leftMs)) return;
     connection_.reset(::WinHttpConnect(session_.get(), host.c_str(), parts.nPort, 0));
     if (!connection_) return;
-    WinHttpHandle request(::WinHttpOpenRequest(
-        connection_.get(), method, target.c_str(), nullptr, WINHTTP_NO_REFERER,
-        WINHTTP_DEFAULT_ACCEPT_TYPES,
-        parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    WinHttpHandle request(
+        ::WinHttpOpenRequest(connection_.get(), method, target.c_str(), nullptr, WINHTTP_NO_REFERER,
+                             WINHTTP_DEFAULT_ACCEPT_TYPES,
+                             parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return;
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     DWORD disabled = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
@@ -156,10 +157,9 @@ bool WinHttpExchange::send(const std::string& body) {
     // WinHTTP does not change the body: it goes out as the bytes it is.
     void* data = body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data());
     const auto size = static_cast<DWORD>(body.size());
-    const bool answered =
-        ::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, size, size,
-                             0) &&
-        ::WinHttpReceiveResponse(request_.get(), nullptr);
+    const bool answered = ::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                               data, size, size, 0) &&
+                          ::WinHttpReceiveResponse(request_.get(), nullptr);
     if (!answered) noteFailure(deadline_);
     return answered;
 }
@@ -167,9 +167,9 @@ bool WinHttpExchange::send(const std::string& body) {
 long WinHttpExchange::status() const {
     DWORD code = 0;
     DWORD size = sizeof code;
-    if (!::WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                               WINHTTP_HEADER_NAME_BY_INDEX, &code, &size,
-                               WINHTTP_NO_HEADER_INDEX)) {
+    if (!::WinHttpQueryHeaders(
+            request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX)) {
         return 0;
     }
     return static_cast<long>(code);

@@ -390,7 +390,7 @@ class ScopedUserProxy {
         const char* old = std::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::pair<std::string, std::optional<std::string> > > saved_;
 };
 #endif
 
@@ -431,14 +431,20 @@ INSTANTIATE_TEST_SUITE_P(
     Proxies, HttpProxyTest,
     ::testing::Values(
         ProxyCase{"UsersExceptionGoesDirect", "127.0.0.2", "127.0.0.2", {"127.0.0.2"}, "direct"},
-        ProxyCase{"ExceptionAmongOthers", "127.0.0.2", "127.0.0.2",
-                  {"example.invalid", "127.0.0.2"}, "direct"},
+        ProxyCase{"ExceptionAmongOthers",
+                  "127.0.0.2",
+                  "127.0.0.2",
+                  {"example.invalid", "127.0.0.2"},
+                  "direct"},
         ProxyCase{"NoExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2", {}, "proxy"},
-        ProxyCase{"OtherExceptionGoesThroughTheProxy", "127.0.0.2", "127.0.0.2",
-                  {"example.invalid"}, "proxy"},
+        ProxyCase{"OtherExceptionGoesThroughTheProxy",
+                  "127.0.0.2",
+                  "127.0.0.2",
+                  {"example.invalid"},
+                  "proxy"},
         ProxyCase{"LoopbackAddressIsAlwaysDirect", "127.0.0.1", "127.0.0.1", {}, "direct"},
-        ProxyCase{"LocalhostIsAlwaysDirect", "127.0.0.1", "localhost", {"example.invalid"},
-                  "direct"}),
+        ProxyCase{
+            "LocalhostIsAlwaysDirect", "127.0.0.1", "localhost", {"example.invalid"}, "direct"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

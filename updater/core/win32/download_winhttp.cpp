@@ -32,12 +32,12 @@ DownloadResult WinHttpDownloader::download(const std::string& url, const Downloa
     auto windowStart = start;
     std::size_t windowFrom = 0;
     for (;;) {
-        const std::optional<std::string> piece = 
+        const std::optional<std::string> piece =
             exchange.read(WinHttpExchange::Clock::now() + limits.lowSpeedTime);
         if (!piece) {
-            return collector.finish(exchange.timedOut() ? DownloadStatus::kTimedOut
-                                                        : DownloadStatus::kTruncated,
-                                    httpStatus);
+            return collector.finish(
+                exchange.timedOut() ? DownloadStatus::kTimedOut : DownloadStatus::kTruncated,
+                httpStatus);
         }
         if (piece->empty()) break;
         if (!collector.append(piece->data(), piece->size()) ||
@@ -60,8 +60,6 @@ DownloadResult WinHttpDownloader::download(const std::string& url, const Downloa
     return collector.finish(DownloadStatus::kOk, httpStatus);
 }
 
-std::unique_ptr<Downloader> makeNativeDownloader() {
-    return std::make_unique<WinHttpDownloader>();
-}
+std::unique_ptr<Downloader> makeNativeDownloader() { return std::make_unique<WinHttpDownloader>(); }
 
 }  // namespace sscplan
