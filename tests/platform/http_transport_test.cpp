@@ -293,10 +293,16 @@ TEST(HttpTransport, UnreachableOrMalformedAddressGivesEmptyResult) {
 // excepted from them, set where each platform keeps them.
 #ifdef _WIN32
 // Windows keeps the user's proxy in the Internet settings of the user's registry (what the
-// system's proxy dialog writes): this changes the test prefix's registry only.
+// system's proxy dialog writes): this changes the test prefix's registry only. The registry
+// is shared by the test programs that run at once in the prefix, so a named mutex lets one
+// proxy case at a time hold it (other cases go to loopback, which no proxy setting touches).
 class ScopedUserProxy {
   public:
-    ScopedUserProxy(const RawHttpServer& proxy, const std::vector<std::string>& exceptions) {
+    ScopedUserProxy(const RawHttpServer& proxy, const std::vector<std::string>& exceptions)
+        : turn_(::CreateMutexW(nullptr, FALSE, L"Local\\sscplan-http-transport-test-proxy")) {
+        // Bounded: a case that died holding the mutex leaves it abandoned, which still ends
+        // the wait.
+        ::WaitForSingleObject(turn_, 60000);
         ::RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0,
                           KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
         DWORD size = 0;
@@ -330,6 +336,8 @@ class ScopedUserProxy {
             ::RegDeleteValueW(key_, kValue);
         }
         ::RegCloseKey(key_);
+        ::ReleaseMutex(turn_);
+        ::CloseHandle(turn_);
     }
     ScopedUserProxy(const ScopedUserProxy&) = delete;
     ScopedUserProxy& operator=(const ScopedUserProxy&) = delete;
@@ -349,6 +357,7 @@ class ScopedUserProxy {
         block += text;
     }
 
+    HANDLE turn_;
     HKEY key_ = nullptr;
     std::optional<std::string> saved_;
 };
