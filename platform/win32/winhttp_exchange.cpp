@@ -7,7 +7,7 @@
 namespace sscplan::win32 {
 namespace {
 
-// Hosts that are this machine by their very name (WinHTTP gives ::1 without brackets).
+// Hosts that are this machine by their very name (IPv6 addresses without their brackets).
 constexpr std::array<const wchar_t*, 3> kLoopbackHosts = {L"localhost", L"127.0.0.1", L"::1"};
 
 bool isLoopback(const std::wstring& host) {
@@ -78,7 +78,12 @@ WinHttpExchange::WinHttpExchange(const std::string& url, const wchar_t* method,
         parts.dwHostNameLength == 0) {
         return;
     }
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    // An IPv6 address comes in brackets; WinHttpConnect takes it bare. (WinHTTP under Wine 8
+    // cracks such an address wrongly, so there it fails to connect: an empty result.)
+    if (host.size() > 2 && host.front() == L'[' && host.back() == L']') {
+        host = host.substr(1, host.size() - 2);
+    }
     std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
     target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (target.empty()) target = L"/";
