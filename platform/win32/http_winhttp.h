@@ -19,13 +19,11 @@ class WinHttpTransport final : public HttpTransport {
     explicit WinHttpTransport(HttpTimeouts timeouts = {},
                               std::size_t maxBodyBytes = kDefaultMaxHttpBodyBytes);
 
-    // Sends, in this order: Accept, Accept-Language, User-Agent, Content-Type,
-    // Accept-Encoding, Connection, Cache-Control (WinHTTP adds Host before them and
-    // Content-Length after them).
+    // The protocol's headers go out as CurlTransport sends them: Host first, then the
+    // protocol's own in their order, Content-Length last. The minimal GET (Host and Accept)
+    // also names Connection: Keep-Alive, which WinHTTP always sends.
     std::string post(const std::string& url, const std::string& body) override;
-    // The same headers without Cache-Control.
     std::string get(const std::string& url) override;
-    // A minimal GET (Host and Accept only, as curl's own).
     std::string plainGet(const std::string& url) override;
 
   private:
