@@ -21,8 +21,8 @@
 #include "plans/plan_prototypes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/http_curl.h"
 #include "platform/native_ports.h"
+#include "platform/posix/http_curl.h"
 #include "platform/program_ports.h"
 #include "update/update_check.h"
 

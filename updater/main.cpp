@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     window.show();
     int exitCode = 0;
     QTimer::singleShot(0, &window, [&] {
-        sscplan::CurlDownloader downloader;
+        const std::unique_ptr<sscplan::Downloader> downloader = sscplan::makeNativeDownloader();
         const auto processes = sscplan::makeNativeProcessStarter();
         const auto progress = [&](std::uint64_t received, std::uint64_t total) {
             window.showProgress(received, total);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         };
         const sscplan::UpdaterOutcome outcome =
             sscplan::runUpdater(*request, sscplan::runDirectory(), sscplan::updatePublicKey(),
-                                downloader, *processes, progress);
+                                *downloader, *processes, progress);
         if (!outcome.started) exitCode = reportFailure(outcome.message, kUpdateFailed, &window);
         QApplication::quit();
     });

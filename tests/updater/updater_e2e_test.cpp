@@ -25,7 +25,7 @@
 
 #ifdef SSCPLAN_SSC_SERVER
 #include "client/cloud_client.h"
-#include "platform/http_curl.h"
+#include "platform/posix/http_curl.h"
 #endif
 
 namespace sscplan {
