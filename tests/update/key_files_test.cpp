@@ -23,7 +23,10 @@ class KeyFilesTest : public ::testing::Test {
 
 TEST_F(KeyFilesTest, KeygenWritesAMatchingPairWithAPrivateMode) {
     ASSERT_EQ(writeUpdateKeyPair(private_, public_), "");
+#ifndef _WIN32
+    // On Windows the key takes its folder's access rules, the user's own (FileUse).
     EXPECT_EQ(testing::testFilePermissions(private_), 0600u);
+#endif
     const auto privateKey = parseKeyText(readTestFile(private_));
     const auto publicKey = parseKeyText(readTestFile(public_));
     ASSERT_TRUE(privateKey && publicKey);
