@@ -12,12 +12,9 @@ constexpr std::string_view kFile = "#!/bin/sh\necho new\n";
 class UpdateSignatureTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto privateKey = generateUpdatePrivateKey();
-        const auto otherKey = generateUpdatePrivateKey();
-        ASSERT_TRUE(privateKey && otherKey);
-        privateKey_ = *privateKey;
+        privateKey_ = generateUpdatePrivateKey();
         publicKey_ = updatePublicKeyOf(privateKey_);
-        otherPublicKey_ = updatePublicKeyOf(*otherKey);
+        otherPublicKey_ = updatePublicKeyOf(generateUpdatePrivateKey());
         const auto signature = signUpdate(privateKey_, "1.5", kFile);
         ASSERT_TRUE(signature);
         signature_ = *signature;
@@ -102,6 +99,35 @@ TEST(UpdateKeyTest, DerivesThePublicKeyOfTheStandardTestVector) {
     ASSERT_TRUE(privateKey);
     EXPECT_EQ(keyText(updatePublicKeyOf(*privateKey)),
               "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a\n");
+}
+
+TEST(UpdateKeyTest, DerivesThePublicKeyOfTheSecondStandardTestVector) {
+    // RFC 8032, section 7.1, TEST 2.
+    const auto privateKey =
+        parseKeyText("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb");
+    ASSERT_TRUE(privateKey);
+    EXPECT_EQ(keyText(updatePublicKeyOf(*privateKey)),
+              "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c\n");
+}
+
+// Ed25519 signs deterministically, so a key and a message have one signature: the one
+// that update files signed by earlier builds of this program carry, and that two other
+// Ed25519 implementations gave for the key of RFC 8032's TEST 1, version "1.5" and kFile.
+constexpr std::string_view kKnownSignature =
+    "f05b79dc3397886afb3994b6b74514a0a90db7845abc3c67e3cb57b327fa3b67"
+    "e4618b44ac0662fd9fbe93cbdb3e42d1e4b3583a179df79719a5d7fa270cdd08";
+
+TEST(UpdateKnownSignatureTest, IsMadeAndAccepted) {
+    const auto privateKey =
+        parseKeyText("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    ASSERT_TRUE(privateKey);
+    const auto signature = signUpdate(*privateKey, "1.5", kFile);
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signatureText(*signature), std::string(kKnownSignature) + "\n");
+    const auto known = parseSignatureText(kKnownSignature);
+    ASSERT_TRUE(known);
+    EXPECT_TRUE(verifyUpdate(updatePublicKeyOf(*privateKey), "1.5", kFile, *known));
+    EXPECT_FALSE(verifyUpdate(updatePublicKeyOf(*privateKey), "1.6", kFile, *known));
 }
 
 TEST_F(UpdateSignatureTest, SignatureTextRoundTrips) {

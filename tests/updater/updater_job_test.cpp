@@ -49,12 +49,6 @@ class FakeStarter final : public ProcessStarter {
     }
 };
 
-UpdatePrivateKey newKey() {
-    const auto key = generateUpdatePrivateKey();
-    EXPECT_TRUE(key);
-    return key.value_or(UpdatePrivateKey{});
-}
-
 class UpdaterJobTest : public ::testing::Test {
   public:
     void SetUp() override {
@@ -87,7 +81,7 @@ class UpdaterJobTest : public ::testing::Test {
     }
 
     TempDir dir_;
-    UpdatePrivateKey key_ = newKey();
+    UpdatePrivateKey key_ = generateUpdatePrivateKey();
     FakeDownloader downloader_;
     FakeStarter starter_;
 };
@@ -144,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"WrongKey",
                     [](auto& t, auto&, auto&) {
-                        t.offer(kNewProgram, signedAs(newKey(), "1.5", kNewProgram));
+                        t.offer(kNewProgram,
+                                signedAs(generateUpdatePrivateKey(), "1.5", kNewProgram));
                     },
                     "更新失败：签名无效"},
         RefusalCase{"SignedAsAnotherVersion",
