@@ -7,9 +7,9 @@ struct gcry_cipher_handle;
 
 namespace sscplan {
 
-// The RC4 stream cipher (libgcrypt's ARCFOUR) with one open key schedule that is kept:
-// keying it again or going back to the start of its stream costs no allocation, which
-// matters where every message goes through it. One thread at a time.
+// The RC4 stream cipher (libgcrypt's ARCFOUR) under one key schedule, which it keeps: it
+// can go back to the start of its stream without scheduling the key again. One thread at
+// a time.
 class Rc4Cipher {
   public:
     Rc4Cipher();

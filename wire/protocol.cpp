@@ -1,5 +1,9 @@
 #include "wire/protocol.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include "common/rc4.h"
 
 namespace sscplan::protocol {
@@ -8,27 +12,48 @@ namespace {
 // Percent encoding writes its two digits in upper case.
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-// Each thread keeps its two ciphers open: one keyed once with the fixed key, through
-// which every message of the protocol goes at least once, and one keyed anew per call.
-Rc4Cipher& fixedKeyCipher() {
-    thread_local Rc4Cipher cipher(fixedKey());
-    cipher.restart();
-    return cipher;
-}
-
-Rc4Cipher& callKeyCipher(std::string_view key) {
-    thread_local Rc4Cipher cipher;
-    cipher.setKey(key);
-    return cipher;
-}
-
 std::string crypt(std::string_view data, Rc4Cipher& cipher) {
     std::string out(data);
     cipher.apply(out.data(), out.size());
     return out;
 }
 
-std::string rc4Fixed(std::string_view data) { return crypt(data, fixedKeyCipher()); }
+// Ciphers keyed with the fixed key, through which every message of the protocol goes at
+// least once: its key schedule is made once per cipher, and a cipher that finished a
+// message waits here, back at the start of its stream, for the next message of any thread.
+// (Not thread_local objects: MinGW frees a thread's storage before their destructors run.)
+class FixedKeyCiphers {
+  public:
+    std::unique_ptr<Rc4Cipher> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<Rc4Cipher> cipher = std::move(idle_.back());
+                idle_.pop_back();
+                return cipher;
+            }
+        }
+        return std::make_unique<Rc4Cipher>(fixedKey());
+    }
+
+    void giveBack(std::unique_ptr<Rc4Cipher> cipher) {
+        cipher->restart();
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(cipher));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Rc4Cipher>> idle_;
+};
+
+std::string rc4Fixed(std::string_view data) {
+    static FixedKeyCiphers ciphers;
+    std::unique_ptr<Rc4Cipher> cipher = ciphers.take();
+    std::string out = crypt(data, *cipher);
+    ciphers.giveBack(std::move(cipher));
+    return out;
+}
 
 // The base a selector names; a value outside the enumeration counts as decimal.
 int radix(IntegerBase selector) {
@@ -49,7 +74,8 @@ int radix(IntegerBase selector) {
 
 std::string rc4(std::string_view data, std::string_view key) {
     if (key.empty() || data.empty()) return std::string(data);
-    return crypt(data, callKeyCipher(key));
+    Rc4Cipher cipher(key);
+    return crypt(data, cipher);
 }
 
 std::int64_t parseInteger(std::string_view text, IntegerBase selector) {
@@ -126,7 +152,7 @@ bool decodePayload(std::string_view payloadHex, std::string_view callToken,
     // Decipher the outer layer a few bytes at a time, so that a wrong candidate token is
     // given up within the few bytes of its first byte that is no hexadecimal digit.
     constexpr std::size_t kBlockDigits = 2 * 8;
-    Rc4Cipher& cipher = callKeyCipher(callToken);
+    Rc4Cipher cipher(callToken);
     std::string innerHex;
     innerHex.reserve(payloadHex.size() / 2);
     for (std::size_t p = 0; p < payloadHex.size(); p += kBlockDigits) {
