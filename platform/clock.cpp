@@ -1,7 +1,10 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+
+#include "platform/local_time.h"
 
 namespace sscplan {
 
@@ -9,6 +12,15 @@ std::int64_t SystemClock::unixSeconds() const {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string localDateTimeText(std::int64_t unixSeconds) {
+    std::tm local{};
+    if (!localTimeOf(static_cast<std::time_t>(unixSeconds), local)) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }
 
 std::optional<std::int64_t> localToUnixSeconds(int year, int month, int day, int hour, int minute,

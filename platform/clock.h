@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace sscplan {
 
@@ -40,5 +41,9 @@ class FixedClock final : public Clock {
 // name no date-time.
 std::optional<std::int64_t> localToUnixSeconds(int year, int month, int day, int hour, int minute,
                                                int second);
+
+// The Unix time as this machine's local date-time, "YYYY-MM-DD HH:MM:SS" (the form of the
+// draw times); empty when the system cannot give the time as a local one.
+std::string localDateTimeText(std::int64_t unixSeconds);
 
 }  // namespace sscplan

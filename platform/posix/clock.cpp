@@ -1,6 +1,7 @@
 #include <time.h>
 
 #include "platform/clock.h"
+#include "platform/local_time.h"
 
 namespace sscplan {
 
@@ -11,5 +12,7 @@ std::uint32_t SystemClock::uptimeMs() const {
                     static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
+
+bool localTimeOf(std::time_t t, std::tm& local) { return ::localtime_r(&t, &local) != nullptr; }
 
 }  // namespace sscplan

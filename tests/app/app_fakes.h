@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <span>
 #include <string>
@@ -10,6 +9,7 @@
 #include "app/startup_host.h"
 #include "client/cloud_client.h"
 #include "client/init_settings.h"
+#include "platform/clock.h"
 #include "platform/draw_view.h"
 #include "platform/http.h"
 #include "platform/ports.h"
@@ -171,13 +171,8 @@ inline std::vector<std::string> newestAnswer(const std::string& periodNo,
                                              const std::string& numbers,
                                              const std::string& nextPeriodNo,
                                              std::int64_t nextDue) {
-    const std::time_t t = static_cast<std::time_t>(nextDue);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return {"20261211", periodNo,   "2026-12-11 10:00:00", numbers,
-            "777",      "20261211", nextPeriodNo,          text};
+            "777",      "20261211", nextPeriodNo,          localDateTimeText(nextDue)};
 }
 
 }  // namespace sscplan::testing

@@ -73,12 +73,7 @@ class DrawClockTest : public ::testing::Test {
         ASSERT_TRUE(drawClock.refresh(pair));
     }
     void drawTimeOf(std::int64_t unixSeconds) {
-        std::time_t t = static_cast<std::time_t>(unixSeconds);
-        std::tm local{};
-        localtime_r(&t, &local);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-        client.newestDrawTexts[7] = text;
+        client.newestDrawTexts[7] = localDateTimeText(unixSeconds);
     }
 };
 

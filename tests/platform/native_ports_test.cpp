@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/native_ports.h"
 #include "platform/run_directory.h"
@@ -210,6 +211,29 @@ TEST(ClearReadOnlyTest, MakesAFileWritableAgainAndLeavesAMissingOneAlone) {
     ASSERT_EQ(testFilePermissions(path).value_or(0) & 0200, 0u);
     clearReadOnly(path);
     EXPECT_EQ(testFilePermissions(path).value_or(0) & 0200, 0200u);
+}
+
+// Local date-times to Unix time and back, in whatever time zone the machine has; noon
+// stands clear of any summer-time change.
+TEST(LocalTimeTest, DateTimesRoundTrip) {
+    const struct {
+        int year, month, day, hour, minute, second;
+        const char* text;
+    } cases[] = {
+        {2026, 12, 11, 12, 0, 0, "2026-12-11 12:00:00"},
+        {2024, 2, 29, 12, 34, 56, "2024-02-29 12:34:56"},
+        {2000, 1, 1, 12, 0, 1, "2000-01-01 12:00:01"},
+        {2037, 7, 1, 12, 59, 59, "2037-07-01 12:59:59"},
+        {2040, 6, 30, 12, 0, 0, "2040-06-30 12:00:00"},  // beyond 32-bit time
+    };
+    for (const auto& c : cases) {
+        const auto seconds = localToUnixSeconds(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        ASSERT_TRUE(seconds) << c.text;
+        EXPECT_EQ(localDateTimeText(*seconds), c.text);
+        EXPECT_EQ(localDateTimeText(*seconds + 86400).substr(11), std::string(c.text).substr(11))
+            << "a day later, the same time of day";
+    }
+    EXPECT_EQ(localToUnixSeconds(2026, 2, 31, 12, 0, 0), std::nullopt);
 }
 
 TEST(RunDirectoryTest, HoldsThisTestProgram) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -36,12 +37,15 @@ std::string printed(const Arguments& arguments) {
     return all;
 }
 
-// Waits, at most twenty seconds, for a file that a started program writes.
+// Waits, at most twenty seconds, for a file that a started program writes, until it can be
+// read: on Windows the child may still hold the file open just after renaming it into place.
 std::string awaitFile(const std::string& path) {
-    for (int i = 0; i < 2000 && !pathExists(path); ++i) {
+    for (int i = 0; i < 2000; ++i) {
+        WholeFile file = readBoundedFile(path, 1 << 20);
+        if (file.fault == FileFault::kNone) return std::move(file.bytes);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return testing::readTestFile(path);
+    return "(not written)";
 }
 
 class ProcessStarterTest : public ::testing::Test {
