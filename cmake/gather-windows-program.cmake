@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # cmake -DPROGRAM=<exe> -DBIN=<folder> -DOBJDUMP=<objdump> -DDLL_DIRS=<folders> -P this
 # Copies a Windows program into BIN with every DLL it needs, found in DLL_DIRS (MinGW-w64's
 # libraries), and the DLLs those need in turn. What none of DLL_DIRS holds is left to
