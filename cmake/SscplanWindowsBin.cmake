@@ -9,7 +9,8 @@ function(sscplan_windows_program target)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/bin_${target}.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DBIN=${SSCPLAN_WINDOWS_BIN}
-            -DOBJDUMP=${CMAKE_OBJDUMP} "-DDLL_DIRS=${SSCPLAN_MINGW_DLL_DIRS}"
+            -DOBJDUMP=${CMAKE_OBJDUMP} -DOBJCOPY=${CMAKE_OBJCOPY}
+            "-DDLL_DIRS=${SSCPLAN_MINGW_DLL_DIRS}"
             -P ${PROJECT_SOURCE_DIR}/cmake/gather-windows-program.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/gather-windows-program.cmake
