@@ -17,7 +17,7 @@
 #include "platform/process.h"
 #include "tests/fakes/update_ports.h"
 #include "tests/support/temp_dir.h"
-#include "tests/updater/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/updater/fake_http_server.h"
 #include "update/leftover_updater.h"
 #include "update/update_check.h"
