@@ -63,6 +63,9 @@ def wine_environment(work):
         "XDG_CACHE_HOME": str(home / ".cache"),
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=",
+        # Wine reads a Linux command line in the locale's character set: under "C" the
+        # Chinese arguments would reach the Windows program mangled.
+        "LC_ALL": "C.UTF-8",
     })
     env.pop("WINEPATH", None)
     return env
