@@ -1,10 +1,15 @@
 #include "tests/support/raw_http_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -14,33 +19,100 @@
 namespace sscplan::testing {
 namespace {
 
+using Socket = RawHttpServer::Socket;
+
 constexpr int kPollMs = 20;
 // No request of these tests takes longer than this to arrive.
 constexpr auto kReadLimit = std::chrono::seconds(5);
 
-int bindLoopback(int& port, const std::string& host = "127.0.0.1") {
+// The few calls whose names or types differ between winsock and POSIX sockets.
+#ifdef _WIN32
+constexpr Socket kNoSocket = INVALID_SOCKET;
+
+SOCKET native(Socket s) { return static_cast<SOCKET>(s); }
+
+void startSockets() {
+    // Winsock counts its users; one start for the whole test program is enough.
+    static const bool started = [] {
+        WSADATA data;
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup");
+        return true;
+    }();
+    (void)started;
+}
+
+Socket openSocket() { return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
+void closeSocket(Socket s) { ::closesocket(native(s)); }
+Socket acceptConnection(Socket listener) { return ::accept(native(listener), nullptr, nullptr); }
+
+bool readable(Socket s) {
+    WSAPOLLFD entry{native(s), POLLRDNORM, 0};
+    return ::WSAPoll(&entry, 1, kPollMs) > 0;
+}
+
+long receive(Socket s, char* buffer, std::size_t size) {
+    return ::recv(native(s), buffer, static_cast<int>(size), 0);
+}
+
+// Winsock raises no signal on a connection the peer has closed.
+long transmit(Socket s, const char* data, std::size_t size) {
+    return ::send(native(s), data, static_cast<int>(size), 0);
+}
+
+void endSending(Socket s) { ::shutdown(native(s), SD_SEND); }
+#else
+constexpr Socket kNoSocket = static_cast<Socket>(-1);
+
+int native(Socket s) { return static_cast<int>(s); }
+
+void startSockets() {}
+
+Socket openSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return fd < 0 ? kNoSocket : static_cast<Socket>(fd);
+}
+void closeSocket(Socket s) { ::close(native(s)); }
+Socket acceptConnection(Socket listener) {
+    const int fd = ::accept4(native(listener), nullptr, nullptr, SOCK_CLOEXEC);
+    return fd < 0 ? kNoSocket : static_cast<Socket>(fd);
+}
+
+bool readable(Socket s) {
+    pollfd entry{native(s), POLLIN, 0};
+    return ::poll(&entry, 1, kPollMs) > 0;
+}
+
+long receive(Socket s, char* buffer, std::size_t size) {
+    return ::recv(native(s), buffer, size, 0);
+}
+
+// A client that hung up must not end the test program with SIGPIPE.
+long transmit(Socket s, const char* data, std::size_t size) {
+    return ::send(native(s), data, size, MSG_NOSIGNAL);
+}
+
+void endSending(Socket s) { ::shutdown(native(s), SHUT_WR); }
+#endif
+
+Socket bindLoopback(int& port, const std::string& host = "127.0.0.1") {
+    startSockets();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
         (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
         throw std::runtime_error("not an IPv4 loopback address: " + host);
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket");
+    const Socket s = openSocket();
+    if (s == kNoSocket) throw std::runtime_error("socket");
     address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    if (::bind(native(s), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closeSocket(s);
         throw std::runtime_error("bind");
     }
     socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(native(s), reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
-    return fd;
-}
-
-bool readable(int fd) {
-    pollfd entry{fd, POLLIN, 0};
-    return ::poll(&entry, 1, kPollMs) > 0;
+    return s;
 }
 
 std::size_t contentLength(const std::string& head) {
@@ -57,14 +129,16 @@ std::size_t contentLength(const std::string& head) {
 RawHttpServer::RawHttpServer(Responder responder, const std::string& address)
     : responder_(std::move(responder)), address_(address) {
     listener_ = bindLoopback(port_, address_);
-    ::listen(listener_, 8);
+    ::listen(native(listener_), 8);
     thread_ = std::thread([this] { serve(); });
 }
 
 RawHttpServer::~RawHttpServer() {
     stopping_ = true;
     thread_.join();
-    ::close(listener_);
+    // No new connection thread starts once the accepting thread has ended.
+    for (std::thread& connection : connections_) connection.join();
+    closeSocket(listener_);
 }
 
 std::string RawHttpServer::url(const std::string& path) const {
@@ -85,14 +159,16 @@ std::string RawHttpServer::response(const std::string& status, const std::string
 void RawHttpServer::serve() {
     while (!stopping_) {
         if (!readable(listener_)) continue;
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        handle(connection);
-        ::close(connection);
+        const Socket connection = acceptConnection(listener_);
+        if (connection == kNoSocket) continue;
+        connections_.emplace_back([this, connection] {
+            handle(connection);
+            closeSocket(connection);
+        });
     }
 }
 
-void RawHttpServer::handle(int connection) {
+void RawHttpServer::handle(Socket connection) {
     const auto deadline = std::chrono::steady_clock::now() + kReadLimit;
     std::string request;
     std::size_t wanted = std::string::npos;
@@ -100,7 +176,7 @@ void RawHttpServer::handle(int connection) {
     while (!stopping_ && std::chrono::steady_clock::now() < deadline &&
            (wanted == std::string::npos || request.size() < wanted)) {
         if (!readable(connection)) continue;
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        const long got = receive(connection, buffer, sizeof buffer);
         if (got <= 0) return;
         request.append(buffer, static_cast<std::size_t>(got));
         const auto headEnd = request.find("\r\n\r\n");
@@ -116,23 +192,22 @@ void RawHttpServer::handle(int connection) {
     if (!answer) {
         // Hold the connection silently until the client hangs up.
         while (!stopping_) {
-            if (readable(connection) && ::recv(connection, buffer, sizeof buffer, 0) <= 0) return;
+            if (readable(connection) && receive(connection, buffer, sizeof buffer) <= 0) return;
         }
         return;
     }
     std::size_t sent = 0;
     while (sent < answer->size()) {
-        const ssize_t put =
-            ::send(connection, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
+        const long put = transmit(connection, answer->data() + sent, answer->size() - sent);
         if (put <= 0) return;
         sent += static_cast<std::size_t>(put);
     }
-    ::shutdown(connection, SHUT_WR);
+    endSending(connection);
 }
 
 int closedLoopbackPort() {
     int port = 0;
-    ::close(bindLoopback(port));
+    closeSocket(bindLoopback(port));
     return port;
 }
 
