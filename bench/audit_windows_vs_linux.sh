@@ -21,7 +21,8 @@ work=$(mktemp -d /tmp/sscplan-audit-bench-XXXXXX)
 export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all
 export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-unset WINEPATH
+# A program of the build tree (not of bin/) finds libgcrypt's DLL where Debian installs it.
+export WINEPATH="Z:\\usr\\x86_64-w64-mingw32\\bin${WINEPATH:+;$WINEPATH}"
 cleanup() {
     "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     rm -rf "$work"

@@ -16,10 +16,12 @@ Windows spelling of the test's folder is put back to the Linux one; a difference
 listed as a note (a system's own error text, e.g. for a missing file, is its own), not a
 failure. Each difference is printed with the first byte where the two part.
 
-COMMAND runs a Windows program (the cross build's emulator; ';' separates its words). Wine
-gets a prefix from a fresh `wineboot -i` in the test's temporary folder unless WINEPREFIX
-names one already; HOME and the XDG folders point into the temporary folder, WINEDEBUG is
--all and Mono, Gecko and the menu builder are switched off. Everything started is stopped
+COMMAND runs a Windows program (';' separates its words): the cross build's emulator inside
+the run's Wine session (scripts/wine-session), which brings the prefix, or the Wine loader
+itself (/usr/lib/wine/wine64). Outside a session and without WINEPREFIX the test makes its
+own prefix from a fresh `wineboot -i` in its temporary folder. HOME and the XDG folders
+point into the temporary folder, WINEDEBUG is -all and Mono, Gecko and the menu builder are
+switched off. Everything started is stopped
 at the end, the temporary folder removed (unless --keep).
 """
 import argparse
@@ -67,7 +69,6 @@ def wine_environment(work):
         # Chinese arguments would reach the Windows program mangled.
         "LC_ALL": "C.UTF-8",
     })
-    env.pop("WINEPATH", None)
     return env
 
 
@@ -192,7 +193,7 @@ def main():
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="sscplan-parity-"))
     env = wine_environment(work)
-    own_prefix = "WINEPREFIX" not in os.environ
+    own_prefix = "WINEPREFIX" not in os.environ and "SSCPLAN_WINE_SESSION" not in os.environ
     if own_prefix:
         env["WINEPREFIX"] = str(work / "prefix")
     server = None
