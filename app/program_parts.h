@@ -21,8 +21,8 @@
 #include "plans/plan_prototypes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/http_curl.h"
-#include "platform/process.h"
+#include "platform/native_ports.h"
+#include "platform/posix/http_curl.h"
 #include "platform/program_ports.h"
 #include "update/update_check.h"
 
@@ -52,9 +52,10 @@ struct ProgramParts {
     QtEventPump events;
     SystemClock systemClock;
     QtUrlOpener qtUrls;
-    PosixProcessStarter posixProcesses;
+    std::unique_ptr<ProcessStarter> nativeProcesses = makeNativeProcessStarter();
     ImmediateProgramEnd immediateEnd;
-    PosixFileStore files;
+    std::unique_ptr<FileStore> nativeFiles = makeNativeFileStore();
+    FileStore& files = *nativeFiles;
     CurlGlobal curl;
     CurlTransport curlTransport;
     MessageBoxes& messages;

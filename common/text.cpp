@@ -1,15 +1,18 @@
 #include "common/text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "common/gbk_codec.h"
+
 namespace sscplan {
 namespace {
+
+// wchar_t is UTF-32 on Linux and UTF-16 on Windows, where a character beyond the BMP takes
+// a surrogate pair.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == 2;
 
 // Length of the UTF-8 sequence starting at `p`, or 0 when it is not a valid one.
 std::size_t sequenceLength(std::string_view text, std::size_t p, char32_t* code) {
@@ -62,6 +65,21 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// Whether the text holds a private-use character (U+E000..U+F8FF). Code page 936 gives
+// such characters to GBK's user-defined areas and to a few unassigned codes (0xAAA1 is
+// U+E000, and U+F8F5 is 0xFF); glibc's GBK has no form for any of them. Neither converter
+// takes them, so that a text converts the same, or not at all, on both platforms.
+bool holdsPrivateUse(std::string_view utf8) {
+    std::size_t p = 0;
+    while (p < utf8.size()) {
+        char32_t c = 0;
+        const std::size_t len = sequenceLength(utf8, p, &c);
+        if (len != 0 && c >= 0xE000 && c <= 0xF8FF) return true;
+        p += len == 0 ? 1 : len;
+    }
+    return false;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -192,45 +210,15 @@ std::int32_t wrapToInt32(std::int64_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
-std::optional<std::string> convertEncoding(std::string_view bytes, const char* from,
-                                           const char* to) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out;
-    std::string in(bytes);
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char buffer[4096];
-    bool ok = true;
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, sizeof buffer - outLeft);
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-            ok = false;
-        }
-        out.append(buffer, sizeof buffer - outLeft);
-    }
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    return out;
-}
-
 std::optional<std::string> utf8ToGbk(std::string_view utf8) {
-    return convertEncoding(utf8, "UTF-8", "GBK");
+    if (holdsPrivateUse(utf8)) return std::nullopt;
+    return detail::encodeGbk(utf8);
 }
 
 std::optional<std::string> gbkToUtf8(std::string_view gbk) {
-    return convertEncoding(gbk, "GBK", "UTF-8");
+    std::optional<std::string> utf8 = detail::decodeGbk(gbk);
+    if (utf8 && holdsPrivateUse(*utf8)) return std::nullopt;
+    return utf8;
 }
 
 std::vector<std::string> splitCharacters(std::string_view utf8) {
@@ -283,7 +271,12 @@ std::wstring utf8ToWide(std::string_view utf8) {
             c = 0xFFFD;
             len = 1;
         }
-        out += static_cast<wchar_t>(c);
+        if (kWideIsUtf16 && c > 0xFFFF) {
+            out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
         p += len;
     }
     return out;
@@ -291,9 +284,15 @@ std::wstring utf8ToWide(std::string_view utf8) {
 
 std::string wideToUtf8(std::wstring_view wide) {
     std::string out;
-    for (wchar_t w : wide) {
-        auto c = static_cast<char32_t>(w);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        auto c = static_cast<char32_t>(wide[i]);
+        const bool pairs = kWideIsUtf16 && c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() &&
+                           wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+        if (pairs) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+        } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            c = 0xFFFD;
+        }
         appendUtf8(out, c);
     }
     return out;

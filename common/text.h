@@ -39,9 +39,10 @@ std::int32_t truncateToInt32(double value);
 // Exact sum truncated to a 32-bit two's-complement integer.
 std::int32_t wrapToInt32(std::int64_t value);
 
-// Conversions through glibc iconv. Empty result on input that is not valid in `from`.
-std::optional<std::string> convertEncoding(std::string_view bytes, const char* from,
-                                           const char* to);
+// GBK, the settings file's and the plan seeds' encoding: glibc's iconv on Linux, code page
+// 936 on Windows, which agree on every code both have (0x80 is "€" in both). Empty result
+// on input that is not valid UTF-8 or GBK, on a character that has no GBK form, and on a
+// private-use character (U+E000..U+F8FF), which only code page 936 gives a GBK form.
 std::optional<std::string> utf8ToGbk(std::string_view utf8);
 std::optional<std::string> gbkToUtf8(std::string_view gbk);
 
@@ -54,8 +55,9 @@ std::size_t characterCount(std::string_view utf8);
 std::string characterSlice(std::string_view utf8, std::size_t first,
                            std::size_t count = std::string::npos);
 
-// UTF-8 to UTF-32 in wchar_t (32 bits on this platform) and back, for character-counting
-// regular expressions. Invalid bytes become U+FFFD.
+// UTF-8 to wchar_t text and back, for character-counting regular expressions: UTF-32 on
+// Linux, UTF-16 on Windows (a character beyond the BMP is a surrogate pair there, two
+// wchar_t). Invalid bytes, and unpaired surrogates, become U+FFFD.
 std::wstring utf8ToWide(std::string_view utf8);
 std::string wideToUtf8(std::wstring_view wide);
 

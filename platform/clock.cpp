@@ -5,18 +5,10 @@
 
 namespace sscplan {
 
-std::uint32_t SystemClock::uptimeMs() const {
-    timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
-    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
-}
-
 std::int64_t SystemClock::unixSeconds() const {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 std::optional<std::int64_t> localToUnixSeconds(int year, int month, int day, int hour, int minute,

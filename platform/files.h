@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,17 +8,23 @@
 
 #include "platform/program_ports.h"
 
-// Whole-file operations on POSIX paths.
+// Whole-file operations. Paths are UTF-8 on every platform (on Windows they reach the
+// system as wide characters, so Chinese folder and file names work).
 
 namespace sscplan {
 
-inline constexpr mode_t kExecutableMode = 0755;
-inline constexpr mode_t kPrivateMode = 0600;
+// What a written file is for, which decides who may read, change or run it.
+//
+// POSIX: kPrivate gives 0600 and kPublic 0644; kProgram keeps the permission bits of the
+// file it replaces with the owner's read and run bits added (0755 for a new file). The
+// umask does not apply.
+//
+// Windows: a written file inherits the access rules of its folder in every case (the
+// user's own folders are private to the user already); a program is a file like any other,
+// run by its name's ".exe", so the three uses write the same file.
+enum class FileUse { kPrivate, kPublic, kProgram };
 
 bool pathExists(const std::string& path);
-
-// The permission bits of the file at the path; nullopt when nothing is there.
-std::optional<mode_t> filePermissions(const std::string& path);
 
 // Why a whole file was not read.
 enum class FileFault { kNone, kCannotOpen, kCannotRead, kTooLarge };
@@ -45,22 +49,21 @@ WholeFile readBoundedFile(const std::string& path, std::size_t maxBytes,
 // The bytes of readBoundedFile, or nullopt on any fault.
 std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
 
-// Writes `bytes` to a new temporary file beside `path`, gives it exactly the permission
-// bits `mode` (the umask does not apply), syncs it to disk, renames it over `path` and
-// syncs the directory. On any failure the temporary file is removed, whatever stood at
-// `path` is untouched, and the error of the failed step is returned; success is the empty
-// error code.
-std::error_code writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+// Writes `bytes` to a new temporary file beside `path`, gives it the access `use` asks for,
+// flushes it to disk and renames it over `path` (on POSIX the directory is synced too). On
+// any failure the temporary file is removed, whatever stood at `path` is untouched, and the
+// error of the failed step is returned; success is the empty error code.
+std::error_code writeFileAtomically(const std::string& path, std::string_view bytes, FileUse use);
 
-// The directory part of a path ("." when it has none).
+// Removes a file (not a directory); false when nothing was removed.
+bool removeFile(const std::string& path);
+
+// Clears a read-only mark (POSIX: adds the owner's write bit) so that later writes succeed;
+// nothing when the file is missing.
+void clearReadOnly(const std::string& path);
+
+// The directory part of a path ("." when it has none). Both "/" and, on Windows, "\" end
+// a directory name.
 std::string directoryOf(const std::string& path);
-
-// FileStore over the functions above; writeExecutable uses kExecutableMode.
-class PosixFileStore final : public FileStore {
-  public:
-    bool exists(const std::string& path) override;
-    bool remove(const std::string& path) override;
-    bool writeExecutable(const std::string& path, std::span<const std::uint8_t> bytes) override;
-};
 
 }  // namespace sscplan

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace sscplan {
@@ -17,6 +18,9 @@ class HttpTransport {
     // GET without the protocol's headers (the latest-period address).
     virtual std::string plainGet(const std::string& url) = 0;
 };
+
+// The largest (decoded) response body a transport accepts unless told otherwise.
+inline constexpr std::size_t kDefaultMaxHttpBodyBytes = 16u * 1024u * 1024u;
 
 struct HttpTimeouts {
     std::chrono::milliseconds connect{3000};

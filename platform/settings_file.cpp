@@ -1,9 +1,9 @@
 #include "platform/settings_file.h"
 
-// The texts are UTF-8 already (converted from GBK on reading): no conversion layer needed.
+// The texts are UTF-8 already (converted from GBK on reading): no conversion layer needed,
+// and the bytes stay as they are on every platform.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-#include <sys/stat.h>
 
 #include "common/text.h"
 #include "platform/files.h"
@@ -11,7 +11,6 @@
 namespace sscplan {
 namespace {
 
-constexpr mode_t kSettingsMode = 0644;
 // Far beyond any settings file the program writes; a larger file is not ours to rewrite.
 constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
@@ -66,13 +65,9 @@ bool SettingsFile::write(const std::string& section, const std::string& key,
     if (ini.Save(rendered) < 0 || !rendersStably(rendered)) return false;
     const auto gbk = utf8ToGbk(rendered);
     if (!gbk) return false;
-    return !writeFileAtomically(path_, *gbk, kSettingsMode);
+    return !writeFileAtomically(path_, *gbk, FileUse::kPublic);
 }
 
-void SettingsFile::clearReadOnly() const {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) return;
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(path_.c_str(), st.st_mode | S_IWUSR);
-}
+void SettingsFile::clearReadOnly() const { sscplan::clearReadOnly(path_); }
 
 }  // namespace sscplan

@@ -10,7 +10,6 @@
 namespace sscplan {
 namespace {
 
-constexpr mode_t kPublicMode = 0644;
 constexpr std::size_t kMaxKeyFileBytes = 1024;
 
 std::string writeError(const std::string& path, std::error_code error) {
@@ -27,11 +26,11 @@ std::string writeUpdateKeyPair(const std::string& privateKeyPath,
     const std::optional<UpdatePrivateKey> privateKey = generateUpdatePrivateKey();
     if (!privateKey) return "the system gave no random bytes";
     if (const auto error =
-            writeFileAtomically(privateKeyPath, keyText(*privateKey), kPrivateMode)) {
+            writeFileAtomically(privateKeyPath, keyText(*privateKey), FileUse::kPrivate)) {
         return writeError(privateKeyPath, error);
     }
     const std::string publicText = keyText(updatePublicKeyOf(*privateKey));
-    if (const auto error = writeFileAtomically(publicKeyPath, publicText, kPublicMode)) {
+    if (const auto error = writeFileAtomically(publicKeyPath, publicText, FileUse::kPublic)) {
         return writeError(publicKeyPath, error);
     }
     return {};
@@ -52,7 +51,7 @@ std::string signUpdateFile(const std::string& privateKeyPath, const std::string&
     if (!signature) return "a version text cannot hold a NUL character";
     const std::string signaturePath = filePath + ".sig";
     if (const auto error =
-            writeFileAtomically(signaturePath, signatureText(*signature), kPublicMode)) {
+            writeFileAtomically(signaturePath, signatureText(*signature), FileUse::kPublic)) {
         return writeError(signaturePath, error);
     }
     return {};

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/native_ports.h"
 #include "platform/run_directory.h"
 #include "update/update_public_key.h"
 #include "updater/core/updater_job.h"
@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
     window.show();
     int exitCode = 0;
     QTimer::singleShot(0, &window, [&] {
-        sscplan::CurlDownloader downloader;
-        sscplan::PosixProcessStarter processes;
+        const std::unique_ptr<sscplan::Downloader> downloader = sscplan::makeNativeDownloader();
+        const auto processes = sscplan::makeNativeProcessStarter();
         const auto progress = [&](std::uint64_t received, std::uint64_t total) {
             window.showProgress(received, total);
             QApplication::processEvents();
         };
         const sscplan::UpdaterOutcome outcome =
             sscplan::runUpdater(*request, sscplan::runDirectory(), sscplan::updatePublicKey(),
-                                downloader, processes, progress);
+                                *downloader, *processes, progress);
         if (!outcome.started) exitCode = reportFailure(outcome.message, kUpdateFailed, &window);
         QApplication::quit();
     });

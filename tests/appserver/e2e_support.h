@@ -13,8 +13,8 @@
 
 #include "client/cloud_client.h"
 #include "platform/clock.h"
-#include "platform/http_curl.h"
 #include "platform/ports.h"
+#include "platform/posix/http_curl.h"
 #include "tests/appserver/protocol_helpers.h"
 #include "tests/appserver/server_process.h"
 

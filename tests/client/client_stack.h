@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "client/cloud_client.h"
 #include "platform/clock.h"
-#include "platform/http_curl.h"
+#include "platform/native_http.h"
 #include "tests/fakes/recording_ports.h"
 
 namespace sscplan::testing {
@@ -18,13 +19,13 @@ inline constexpr std::int32_t kAppId = 1017;
 // still and an event pump that counts.
 struct ClientStack {
     explicit ClientStack(HttpTimeouts timeouts = kShortTimeouts,
-                         std::size_t maxBodyBytes = CurlTransport::kDefaultMaxBodyBytes)
-        : transport(timeouts, maxBodyBytes) {}
+                         std::size_t maxBodyBytes = kDefaultMaxHttpBodyBytes)
+        : transport(makeNativeHttpTransport(timeouts, maxBodyBytes)) {}
 
-    CurlTransport transport;
+    std::unique_ptr<HttpTransport> transport;
     FixedClock clock{589, 1700000000};
     CountingEventPump events;
-    CloudClient client{transport, clock, events};
+    CloudClient client{*transport, clock, events};
 };
 
 }  // namespace sscplan::testing

@@ -2,22 +2,22 @@
 
 #include <memory>
 
-#include "platform/http_curl.h"
+#include "platform/native_http.h"
 
 namespace {
 
-// libcurl's process-wide set-up, held for the whole test run as the program's entry holds
-// it for the program's run.
-class CurlEnvironment : public ::testing::Environment {
+// The HTTP library's process-wide set-up, held for the whole test run as the program's entry
+// holds it for the program's run.
+class NativeHttpEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { global_ = std::make_unique<sscplan::CurlGlobal>(); }
+    void SetUp() override { global_ = std::make_unique<sscplan::NativeHttpSession>(); }
     void TearDown() override { global_.reset(); }
 
   private:
-    std::unique_ptr<sscplan::CurlGlobal> global_;
+    std::unique_ptr<sscplan::NativeHttpSession> global_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kCurlEnvironment =
-    ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
+[[maybe_unused]] ::testing::Environment* const kHttpEnvironment =
+    ::testing::AddGlobalTestEnvironment(new NativeHttpEnvironment);
 
 }  // namespace

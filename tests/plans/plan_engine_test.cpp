@@ -69,6 +69,15 @@ TEST_F(PlanEngineTest, SeedsComeFromTheMd5OfGbkNames) {
     EXPECT_EQ(engine.prefixSeed(), 1878962024) << "|0x90015098 as a signed 32-bit number|";
 }
 
+// The same seeds on every platform: "€" is 0x80 in both GBK converters, and a private-use
+// character, which only Windows' code page 936 could give a GBK form, is digested as UTF-8.
+TEST_F(PlanEngineTest, SeedsOfNamesAtTheEdgesOfGbk) {
+    engine.addPlan(ScriptedPlan(script, "€后二"));
+    engine.addPlan(ScriptedPlan(script, "平刷\xEE\x80\x80"));
+    EXPECT_EQ(entry(1).nameSeed, 0xdcb0f4) << "digest of 80 BA F3 B6 FE";
+    EXPECT_EQ(entry(2).nameSeed, 0x65ca34) << "digest of the UTF-8 bytes";
+}
+
 TEST_F(PlanEngineTest, OffsetPeriod) {
     const std::tuple<const char*, std::int32_t, const char*> cases[] = {
         {"20240101051", 0, "051"}, {"20240101051", 2, "053"}, {"119", 1, "120"},

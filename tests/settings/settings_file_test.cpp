@@ -1,44 +1,37 @@
 #include "platform/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/text.h"
+#include "tests/support/temp_dir.h"
 
 namespace sscplan {
 namespace {
 
 const char* const kSection = "Zindra平刷后二直选单式";
+// SimpleIni ends the lines it writes as the platform does; it reads either.
+#ifdef _WIN32
+const std::string kNewline = "\r\n";
+#else
+const std::string kNewline = "\n";
+#endif
 
 class SettingsFileTest : public ::testing::Test {
   protected:
+    // The program's folder may carry a Chinese name and blanks, as the file itself does.
     void SetUp() override {
-        char pattern[] = "/tmp/settings-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        path_ = directory_ + "/配置.ini";
+        ASSERT_TRUE(std::filesystem::create_directory(testing::utf8Path(directory_)));
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
 
-    std::string bytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    void writeBytes(const std::string& content) const {
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << content;
-    }
+    std::string bytes() const { return testing::readTestFile(path_); }
+    void writeBytes(const std::string& content) const { testing::writeTestFile(path_, content); }
     static std::string gbk(const std::string& utf8) { return utf8ToGbk(utf8).value(); }
 
-    std::string directory_;
-    std::string path_;
+    testing::TempDir dir_;
+    std::string directory_ = dir_.file("平刷 助手");
+    std::string path_ = directory_ + "/配置.ini";
 };
 
 TEST_F(SettingsFileTest, MissingFileReadsDefaultsAndTheFirstWriteCreatesItInGbk) {
@@ -67,6 +60,21 @@ TEST_F(SettingsFileTest, WriteKeepsOtherSectionsKeysAndComments) {
     EXPECT_NE(bytes().find(gbk("; 注释")), std::string::npos);
 }
 
+// The bytes of the file are the same on every platform, for every character GBK holds; a
+// value GBK cannot hold leaves the file as it was.
+TEST_F(SettingsFileTest, ValuesAreStoredAsTheSameGbkBytesEverywhere) {
+    SettingsFile settings(path_);
+    ASSERT_TRUE(settings.write("版本", "说明", "€5·后二—＂丂﨩é"));
+    EXPECT_EQ(bytes(), "[\xB0\xE6\xB1\xBE]" + kNewline + "\xCB\xB5\xC3\xF7 = \x80" +
+                           "5\xA1\xA4\xBA\xF3\xB6\xFE\xA1\xAA\xA3\xA2\x81\x40\xFE\x4F\xA8\xA6" +
+                           kNewline);
+    EXPECT_EQ(settings.read("版本", "说明", ""), "€5·后二—＂丂﨩é");
+    const std::string before = bytes();
+    EXPECT_FALSE(settings.write("版本", "说明", "\xEE\x80\x80"));  // U+E000
+    EXPECT_FALSE(settings.write("版本", "说明", "・"));            // U+30FB
+    EXPECT_EQ(bytes(), before);
+}
+
 TEST_F(SettingsFileTest, FileThatIsNotGbkIsNeitherReadNorOverwritten) {
     const std::string foreign = "[x]\n\x80\xFF\xFE=1\n";
     writeBytes(foreign);
@@ -89,13 +97,15 @@ TEST_F(SettingsFileTest, FileThatWouldChangeOnEveryRewriteIsLeftAsItIs) {
 TEST_F(SettingsFileTest, ReadOnlyMarkIsClearedAndMissingFileLeftAlone) {
     SettingsFile settings(path_);
     settings.clearReadOnly();
-    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(testing::utf8Path(path_)));
     ASSERT_TRUE(settings.write(kSection, "公式期数", "3"));
-    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    // On Windows this sets the file's read-only attribute.
+    std::filesystem::permissions(testing::utf8Path(path_), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
     settings.clearReadOnly();
-    struct stat st {};
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+    EXPECT_NE(testing::testFilePermissions(path_).value_or(0) & 0200, 0u);
+    EXPECT_TRUE(settings.write(kSection, "公式期数", "4"));
+    EXPECT_EQ(settings.read(kSection, "公式期数", ""), "4");
 }
 
 TEST_F(SettingsFileTest, WriteIntoAMissingDirectoryFailsCleanly) {

@@ -196,11 +196,14 @@ void RawHttpServer::handle(Socket connection) {
         }
         return;
     }
+    const auto gap = std::chrono::milliseconds(byteGapMs_.load());
     std::size_t sent = 0;
-    while (sent < answer->size()) {
-        const long put = transmit(connection, answer->data() + sent, answer->size() - sent);
+    while (sent < answer->size() && !stopping_) {
+        const std::size_t step = gap.count() > 0 ? 1 : answer->size() - sent;
+        const long put = transmit(connection, answer->data() + sent, step);
         if (put <= 0) return;
         sent += static_cast<std::size_t>(put);
+        if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
     endSending(connection);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -28,6 +29,10 @@ class RawHttpServer {
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
+    // From now on answers go out one byte at a time with `gap` between bytes, as from a
+    // server that trickles (zero: at once, the default).
+    void setByteGap(std::chrono::milliseconds gap) { byteGapMs_ = static_cast<int>(gap.count()); }
+
     int port() const { return port_; }
     std::string url(const std::string& path = "/") const;
     // In the order the requests were complete.
@@ -50,6 +55,7 @@ class RawHttpServer {
     Socket listener_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> byteGapMs_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<std::thread> connections_;

@@ -23,7 +23,7 @@ class KeyFilesTest : public ::testing::Test {
 
 TEST_F(KeyFilesTest, KeygenWritesAMatchingPairWithAPrivateMode) {
     ASSERT_EQ(writeUpdateKeyPair(private_, public_), "");
-    EXPECT_EQ(filePermissions(private_), 0600u);
+    EXPECT_EQ(testing::testFilePermissions(private_), 0600u);
     const auto privateKey = parseKeyText(readTestFile(private_));
     const auto publicKey = parseKeyText(readTestFile(public_));
     ASSERT_TRUE(privateKey && publicKey);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/native_ports.h"
 #include "tests/support/temp_dir.h"
 
 namespace sscplan {
@@ -18,16 +19,14 @@ TEST(LeftoverUpdaterTest, RemovesALeftoverUpdater) {
     TempDir dir;
     const std::string updater = updaterPathIn(dir.path().string());
     testing::writeTestFile(updater, "old updater");
-    PosixFileStore files;
-    removeLeftoverUpdater(files, updater);
+    removeLeftoverUpdater(*makeNativeFileStore(), updater);
     EXPECT_FALSE(pathExists(updater));
 }
 
 TEST(LeftoverUpdaterTest, NothingThereIsFine) {
     TempDir dir;
     const std::string updater = updaterPathIn(dir.path().string());
-    PosixFileStore files;
-    removeLeftoverUpdater(files, updater);
+    removeLeftoverUpdater(*makeNativeFileStore(), updater);
     EXPECT_FALSE(pathExists(updater));
     EXPECT_TRUE(pathExists(dir.path().string()));
 }

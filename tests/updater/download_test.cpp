@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "tests/support/raw_http_server.h"
 #include "tests/updater/fake_http_server.h"
 
 namespace sscplan {
 namespace {
 
 using testing::FakeHttpServer;
+using testing::RawHttpServer;
+using namespace std::chrono_literals;
 
 const std::string kBody(5000, 'x');
 
@@ -21,11 +28,11 @@ DownloadLimits limitsOf(std::size_t maxBytes) {
 class DownloadTest : public ::testing::Test {
   protected:
     DownloadResult fetch(const std::string& path, std::size_t maxBytes = 10000) {
-        return downloader_.download(server_.url(path), limitsOf(maxBytes), {});
+        return downloader_->download(server_.url(path), limitsOf(maxBytes), {});
     }
 
     FakeHttpServer server_;
-    CurlDownloader downloader_;
+    std::unique_ptr<Downloader> downloader_ = makeNativeDownloader();
 };
 
 TEST_F(DownloadTest, AWholeFile) {
@@ -47,7 +54,7 @@ TEST_F(DownloadTest, ReportsProgressUpToTheAnnouncedTotal) {
     server_.serve("/f", kBody);
     std::uint64_t lastReceived = 0;
     std::uint64_t lastTotal = 0;
-    const DownloadResult result = downloader_.download(
+    const DownloadResult result = downloader_->download(
         server_.url("/f"), limitsOf(10000), [&](std::uint64_t received, std::uint64_t total) {
             lastReceived = received;
             lastTotal = total;
@@ -106,12 +113,34 @@ TEST_F(DownloadTest, AnErrorStatusIsNoFile) {
 TEST_F(DownloadTest, NoServerIsNoAnswer) {
     const std::string url = server_.url("/f");
     server_.stop();
-    EXPECT_EQ(downloader_.download(url, limitsOf(100), {}).status, DownloadStatus::kNoAnswer);
+    EXPECT_EQ(downloader_->download(url, limitsOf(100), {}).status, DownloadStatus::kNoAnswer);
 }
 
 TEST_F(DownloadTest, OnlyHttpAddresses) {
-    EXPECT_EQ(downloader_.download("file:///etc/passwd", limitsOf(100000), {}).status,
+    EXPECT_EQ(downloader_->download("file:///etc/passwd", limitsOf(100000), {}).status,
               DownloadStatus::kFailed);
+}
+
+// However the server misbehaves the download ends: one that never answers by the total
+// time, one that trickles by the low-speed bound long before the total.
+TEST(DownloadTimeTest, ASilentServerTimesOut) {
+    RawHttpServer silent([](const std::string&) { return std::nullopt; });
+    DownloadLimits limits = limitsOf(10000);
+    limits.total = 1s;
+    EXPECT_EQ(makeNativeDownloader()->download(silent.url("/f"), limits, {}).status,
+              DownloadStatus::kTimedOut);
+}
+
+TEST(DownloadTimeTest, ATrickleBelowTheLowSpeedTimesOut) {
+    RawHttpServer slow([](const std::string&) {
+        return RawHttpServer::response("200 OK", std::string(2000, 'x'));
+    });
+    slow.setByteGap(5ms);
+    DownloadLimits limits = limitsOf(10000);
+    limits.lowSpeedBytesPerSecond = 1024;
+    limits.lowSpeedTime = 1s;
+    EXPECT_EQ(makeNativeDownloader()->download(slow.url("/f"), limits, {}).status,
+              DownloadStatus::kTimedOut);
 }
 
 }  // namespace

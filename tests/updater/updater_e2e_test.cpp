@@ -14,7 +14,7 @@
 
 #include "common/edition.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/native_ports.h"
 #include "tests/fakes/update_ports.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +25,7 @@
 
 #ifdef SSCPLAN_SSC_SERVER
 #include "client/cloud_client.h"
-#include "platform/http_curl.h"
+#include "platform/posix/http_curl.h"
 #endif
 
 namespace sscplan {
@@ -114,8 +114,7 @@ class UpdateHandOverTest : public ::testing::Test {
 
     // The updater written out from the image that the desktop program carries.
     void writeUpdater() {
-        PosixFileStore files;
-        ASSERT_TRUE(files.writeExecutable(updaterPath(), updaterImage()));
+        ASSERT_TRUE(makeNativeFileStore()->writeExecutable(updaterPath(), updaterImage()));
     }
 
     // Runs the written updater with the five arguments the update check passes.
@@ -129,7 +128,7 @@ class UpdateHandOverTest : public ::testing::Test {
         EXPECT_EQ(updater.exitCode, 1);
         EXPECT_NE(updater.err.find(why), std::string::npos) << updater.err;
         EXPECT_EQ(readTestFile(programPath()), kOldProgram);
-        EXPECT_EQ(filePermissions(programPath()), 0755u);
+        EXPECT_EQ(testing::testFilePermissions(programPath()), 0755u);
         EXPECT_FALSE(pathExists(marker_));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(programDirectory_),
                                 std::filesystem::directory_iterator()),
@@ -168,10 +167,10 @@ TEST_F(UpdateHandOverTest, TheUpdateCheckHandsOverAndTheSignedProgramRuns) {
         ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     testing::RecordingPorts window{testing::Answer::Ok};
-    PosixFileStore files;
-    PosixProcessStarter processes;
+    const auto files = makeNativeFileStore();
+    const auto processes = makeNativeProcessStarter();
     UpdateCheck check(edition_, updaterPath(), updaterImage(),
-                      {window, window, window, files, processes, window});
+                      {window, window, window, *files, *processes, window});
     EXPECT_FALSE(check.checkUpdate(offered.version, offered.address));
     EXPECT_EQ(window.exitCode, 0);
     ASSERT_EQ(window.prompts.size(), 1u);
@@ -179,7 +178,7 @@ TEST_F(UpdateHandOverTest, TheUpdateCheckHandsOverAndTheSignedProgramRuns) {
     ASSERT_TRUE(awaitMarker()) << "the new program did not run";
     EXPECT_EQ(readTestFile(programPath()), newProgram_);
     EXPECT_EQ(readTestFile(marker_), std::filesystem::current_path().string() + "\n");
-    EXPECT_EQ(filePermissions(programPath()).value_or(0) & 0100, 0100u);
+    EXPECT_EQ(testing::testFilePermissions(programPath()).value_or(0) & 0100, 0100u);
 }
 
 TEST_F(UpdateHandOverTest, ASignatureByAnotherKeyIsRefused) {

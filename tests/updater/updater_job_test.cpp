@@ -78,7 +78,7 @@ class UpdaterJobTest : public ::testing::Test {
 
     void expectProgramUnchanged() {
         EXPECT_EQ(readTestFile(programPath()), kOldProgram);
-        EXPECT_EQ(filePermissions(programPath()), 0750u);
+        EXPECT_EQ(testing::testFilePermissions(programPath()), 0750u);
         EXPECT_TRUE(starter_.starts.empty());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                                 std::filesystem::directory_iterator()),
@@ -98,7 +98,7 @@ TEST_F(UpdaterJobTest, ASignedUpdateReplacesTheProgramAndStartsIt) {
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(readTestFile(programPath()), kNewProgram);
-    EXPECT_EQ(filePermissions(programPath()), 0750u);
+    EXPECT_EQ(testing::testFilePermissions(programPath()), 0750u);
     ASSERT_EQ(starter_.starts.size(), 1u);
     EXPECT_EQ(starter_.starts[0].first, programPath());
     EXPECT_TRUE(starter_.starts[0].second.empty());
@@ -108,7 +108,7 @@ TEST_F(UpdaterJobTest, ASignedUpdateReplacesTheProgramAndStartsIt) {
 TEST_F(UpdaterJobTest, TheOwnerCanAlwaysRunTheNewProgram) {
     ::chmod(programPath().c_str(), 0640);
     ASSERT_TRUE(run().replaced);
-    EXPECT_EQ(filePermissions(programPath()), 0740u);
+    EXPECT_EQ(testing::testFilePermissions(programPath()), 0740u);
 }
 
 struct RefusalCase {

@@ -3,7 +3,7 @@
 #include "client/cloud_client.h"
 #include "draws/fetch_recent_draws.h"
 #include "platform/clock.h"
-#include "platform/http_curl.h"
+#include "platform/native_http.h"
 #include "platform/ports.h"
 
 namespace sscplan::cli {
@@ -21,11 +21,11 @@ bool isPadding(const DrawRecord& draw) { return draw == DrawRecord{}; }
 }  // namespace
 
 ServerDraws fetchServerDraws(const std::string& initUrl, std::int32_t count, std::int32_t appId) {
-    const CurlGlobal curl;
-    CurlTransport transport;
+    const NativeHttpSession http;
+    const std::unique_ptr<HttpTransport> transport = makeNativeHttpTransport();
     const SystemClock clock;
     NoEventPump events;
-    CloudClient client(transport, clock, events);
+    CloudClient client(*transport, clock, events);
     ServerDraws result;
     if (!client.init(initUrl, appId)) {
         result.error = client.lastError();

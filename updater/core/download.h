@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace sscplan {
@@ -46,11 +47,32 @@ class Downloader {
                                     const DownloadProgress& progress) = 0;
 };
 
-// Downloader over libcurl; http and https addresses only, no redirects followed.
-class CurlDownloader final : public Downloader {
+// The platform's own downloader: libcurl on Linux, WinHTTP on Windows. http and https
+// addresses only, no redirects followed, the user's proxy as the HTTP transport takes it.
+std::unique_ptr<Downloader> makeNativeDownloader();
+
+// What every downloader shares: the body kept under the size cap, progress reported, and
+// the outcome told the same way.
+class DownloadCollector {
   public:
-    DownloadResult download(const std::string& url, const DownloadLimits& limits,
-                            const DownloadProgress& progress) override;
+    DownloadCollector(std::size_t maxBytes, const DownloadProgress& progress);
+
+    // Bytes received so far and the total announced (0: none); false when the announced
+    // total is over the cap, which ends the transfer.
+    bool progressed(std::uint64_t received, std::uint64_t total);
+    // False when the bytes would take the body over the cap, which ends the transfer.
+    bool append(const char* data, std::size_t size);
+    std::size_t received() const { return body_.size(); }
+
+    // The result of a transfer that ended with `transferStatus`: too large when the cap
+    // ended it, an HTTP status other than 200 when the transfer itself went well.
+    DownloadResult finish(DownloadStatus transferStatus, long httpStatus);
+
+  private:
+    std::size_t maxBytes_;
+    const DownloadProgress& progress_;
+    std::string body_;
+    bool tooLarge_ = false;
 };
 
 }  // namespace sscplan

@@ -1,7 +1,5 @@
 #include "updater/core/updater_job.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "platform/files.h"
@@ -79,9 +77,8 @@ UpdaterOutcome runUpdater(const UpdaterRequest& request, const std::string& prog
     }
 
     const std::string programPath = programDirectory + "/" + request.programFileName;
-    // Keep the old file's permissions for group and others; the owner must be able to run it.
-    const mode_t mode = filePermissions(programPath).value_or(kExecutableMode) | S_IRUSR | S_IXUSR;
-    if (const std::error_code error = writeFileAtomically(programPath, file.body, mode)) {
+    if (const std::error_code error =
+            writeFileAtomically(programPath, file.body, FileUse::kProgram)) {
         return failure(replaceFailure(error));
     }
     if (!processes.startDetached(programPath, {})) return {true, false, kUpdaterNotStarted};

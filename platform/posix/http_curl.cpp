@@ -1,28 +1,23 @@
-#include "platform/http_curl.h"
+#include "platform/posix/http_curl.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <new>
+#include <string_view>
+
+#include "platform/deflate_body.h"
+#include "platform/protocol_headers.h"
 
 namespace sscplan {
 namespace {
 
-// The protocol's request headers, in the order they go out. "Expect:" (no value) is not
-// sent: it stops curl from adding "Expect: 100-continue" to larger bodies.
-constexpr std::array kPostHeaders = {
-    "Accept: */*",
-    "Accept-Language: zh-CN",
-    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
-    "Content-Type: application/x-www-form-urlencoded",
-    "Accept-Encoding: deflate",
-    "Connection: Keep-Alive",
-    "Cache-Control: no-cache",
-    "Expect:",
-};
-constexpr std::size_t kCacheControlIndex = 6;
+// "Expect:" (no value) is sent after the protocol's headers: it stops curl from adding
+// "Expect: 100-continue" to larger bodies.
+constexpr const char* kNoExpect = "Expect:";
 
 // Hosts that are this machine by their very name: requests to them never go through a
 // proxy. Everything else follows the user's proxy variables (their NO_PROXY included).
@@ -38,7 +33,23 @@ struct SlistDeleter {
 struct BodySink {
     std::string bytes;
     std::size_t limit = 0;
+    bool deflateCoded = false;
 };
+
+// Notes whether the answer comes deflate-coded (a status line starts a new answer).
+std::size_t noteHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const std::string line(data, size * count);
+    constexpr std::string_view kName = "content-encoding:";
+    if (line.rfind("HTTP/", 0) == 0) sink->deflateCoded = false;
+    if (line.size() > kName.size() &&
+        std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+        sink->deflateCoded = namesDeflate(line.substr(kName.size()));
+    }
+    return size * count;
+}
 
 // Returning less than was offered makes curl abort the transfer with a write error.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -53,18 +64,20 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return length;
 }
 
+curl_slist* appendHeader(curl_slist* list, const char* line) {
+    curl_slist* extended = curl_slist_append(list, line);
+    if (extended == nullptr) curl_slist_free_all(list);
+    return extended;
+}
+
 curl_slist* buildHeaderList(bool withCacheControl) {
     curl_slist* list = nullptr;
-    for (std::size_t i = 0; i < kPostHeaders.size(); ++i) {
+    for (std::size_t i = 0; i < kProtocolHeaders.size(); ++i) {
         if (i == kCacheControlIndex && !withCacheControl) continue;
-        curl_slist* extended = curl_slist_append(list, kPostHeaders[i]);
-        if (extended == nullptr) {
-            curl_slist_free_all(list);
-            return nullptr;
-        }
-        list = extended;
+        list = appendHeader(list, kProtocolHeaders[i]);
+        if (list == nullptr) return nullptr;
     }
-    return list;
+    return appendHeader(list, kNoExpect);
 }
 
 struct UrlDeleter {
@@ -134,7 +147,9 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes_)) ==
             CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendBody) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &noteHeader) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink) == CURLE_OK;
 
     if (configured && isLoopbackHost(url)) {
         // An empty proxy switches the environment's proxy off for this request only; the
@@ -142,10 +157,7 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
         configured = curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK;
     }
     if (configured && headers) {
-        // The header list names Accept-Encoding itself (so it keeps its place); this
-        // option is what makes curl decode a deflate-coded answer.
-        configured = curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-                     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "deflate") == CURLE_OK;
+        configured = curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     }
     if (configured && method == Method::Post) {
         // POSTFIELDS does not copy: `body` outlives the transfer.
@@ -156,7 +168,10 @@ std::string CurlTransport::perform(Method method, const std::string& url, const 
     if (!configured) return {};
 
     if (curl_easy_perform(h) != CURLE_OK) return {};
-    return std::move(sink.bytes);
+    // Decoded here rather than by curl, which takes a deflate stream cut short for a whole
+    // one. The minimal GET asks for no coding and so decodes none.
+    if (method == Method::PlainGet || !sink.deflateCoded) return std::move(sink.bytes);
+    return inflateDeflateBody(sink.bytes, maxBodyBytes_).value_or(std::string());
 }
 
 }  // namespace sscplan

@@ -26,10 +26,8 @@ class CurlGlobal {
 // body larger than `maxBodyBytes` included, gives the empty result.
 class CurlTransport final : public HttpTransport {
   public:
-    static constexpr std::size_t kDefaultMaxBodyBytes = 16u * 1024u * 1024u;
-
     explicit CurlTransport(HttpTimeouts timeouts = {},
-                           std::size_t maxBodyBytes = kDefaultMaxBodyBytes);
+                           std::size_t maxBodyBytes = kDefaultMaxHttpBodyBytes);
 
     // Sends, in this order: Accept, Accept-Language, User-Agent, Content-Type,
     // Accept-Encoding, Connection, Cache-Control (curl adds Host before them and

@@ -5,6 +5,8 @@
 
 #include "platform/ports.h"
 
+// The POSIX process starter behind makeNativeProcessStarter.
+
 namespace sscplan {
 
 // Starts programs detached from this process: in a session of their own, reparented to

@@ -1,10 +1,12 @@
-#include "platform/process.h"
+#include "platform/posix/process.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/native_ports.h"
 
 namespace sscplan {
 namespace {
@@ -59,6 +61,10 @@ bool PosixProcessStarter::startDetached(const std::string& program,
     ::close(pipeEnds[0]);
     const bool middleForked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return middleForked && n == 0;
+}
+
+std::unique_ptr<ProcessStarter> makeNativeProcessStarter() {
+    return std::make_unique<PosixProcessStarter>();
 }
 
 }  // namespace sscplan
