@@ -2,36 +2,12 @@
 
 #include <thread>
 
+#include "platform/win32/process.h"
+#include "platform/win32/wide_text.h"
 #include "tests/support/child_process.h"
 
 namespace sscplan::testing {
 namespace {
-
-std::wstring wideOf(const std::string& text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-// One argument as the C runtime's parser takes it back: quoted, each quote escaped, and
-// the backslashes before a quote (the closing one included) doubled.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring line = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        line += c;
-        backslashes = 0;
-    }
-    line.append(backslashes * 2, L'\\');
-    return line + L"\"";
-}
 
 // Our environment with `extra` added, as CreateProcessW takes it: each entry ended by a
 // zero, the whole by another.
@@ -43,15 +19,16 @@ std::wstring environmentWith(const std::vector<std::string>& extra) {
         }
         FreeEnvironmentStringsW(own);
     }
-    for (const std::string& entry : extra) block += wideOf(entry) + L'\0';
+    for (const std::string& entry : extra) block += widen(entry) + L'\0';
     return block + L'\0';
 }
 
 void readAll(HANDLE pipe, std::string& into) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         into.append(buffer, got);
+    }
 }
 
 // A pipe whose write end the child inherits.
@@ -74,8 +51,10 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
         CloseHandle(outWrite);
         return result;
     }
-    std::wstring commandLine = quoted(wideOf(program));
-    for (const std::string& argument : arguments) commandLine += L" " + quoted(wideOf(argument));
+    const std::wstring programPath = widen(program);
+    std::vector<std::wstring> wideArguments;
+    for (const std::string& argument : arguments) wideArguments.push_back(widen(argument));
+    std::wstring commandLine = windowsCommandLine(programPath, wideArguments);
     std::wstring environment = environmentWith(extraEnvironment);
 
     STARTUPINFOW startup{};
@@ -85,10 +64,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION child{};
-    const bool started =
-        CreateProcessW(wideOf(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
-                       &startup, &child);
+    const bool started = CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr,
+                                        TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                        environment.data(), nullptr, &startup, &child);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     std::thread outReader(readAll, outRead, std::ref(result.out));

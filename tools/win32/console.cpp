@@ -9,21 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32/wide_text.h"
+
 namespace sscplan::cli {
 namespace {
 
 UINT shownCodePage = 0;
 
 void restoreCodePage() { SetConsoleOutputCP(shownCodePage); }
-
-std::string utf8Of(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
-    bytes.resize(static_cast<std::size_t>(size - 1));
-    return bytes;
-}
 
 }  // namespace
 
@@ -46,7 +39,7 @@ std::vector<std::string> prepareConsole(int argc, char** argv) {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> args;
-    for (int i = 1; i < count; ++i) args.push_back(utf8Of(wide[i]));
+    for (int i = 1; i < count; ++i) args.push_back(narrow(wide[i]));
     LocalFree(wide);
     return args;
 }
