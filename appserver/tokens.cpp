@@ -1,9 +1,12 @@
 #include "appserver/tokens.h"
 
+#include <gcrypt.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "appserver/system_random.h"
+#include "common/crypto_library.h"
 #include "common/hex.h"
 #include "wire/protocol.h"
 
@@ -26,18 +29,21 @@ bool sameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TokenKey::TokenKey(std::string_view secret) {
-    hmac_sha256_set_key(&keyed_, secret.size(),
-                        reinterpret_cast<const std::uint8_t*>(secret.data()));
-}
+TokenKey::TokenKey(std::string_view secret) : secret_(secret) { ensureCryptoLibrary(); }
 
 std::string TokenKey::macHex(std::string_view message, std::size_t bytes) const {
-    hmac_sha256_ctx ctx = keyed_;
-    hmac_sha256_update(&ctx, message.size(), reinterpret_cast<const std::uint8_t*>(message.data()));
-    std::uint8_t digest[SHA256_DIGEST_SIZE];
-    hmac_sha256_digest(&ctx, sizeof digest, digest);
-    return bytesToHex(std::string_view(reinterpret_cast<const char*>(digest),
-                                       std::min<std::size_t>(bytes, sizeof digest)),
+    // One call with the key as the first buffer keeps no shared state, so threads may
+    // call it at once.
+    gcry_buffer_t parts[2] = {};
+    parts[0].size = parts[0].len = secret_.size();
+    parts[0].data = const_cast<char*>(secret_.data());
+    parts[1].size = parts[1].len = message.size();
+    parts[1].data = const_cast<char*>(message.data());
+    char digest[32];
+    const gcry_error_t error =
+        gcry_md_hash_buffers(GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC, digest, parts, 2);
+    if (error != 0) cryptoLibraryFailure("HMAC-SHA256", error);
+    return bytesToHex(std::string_view(digest, std::min<std::size_t>(bytes, sizeof digest)),
                       HexLetters::Lower);
 }
 

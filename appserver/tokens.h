@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nettle/hmac.h>
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -29,7 +27,7 @@ class TokenKey {
     std::string macHex(std::string_view message, std::size_t bytes) const;
 
   private:
-    hmac_sha256_ctx keyed_;
+    std::string secret_;
 };
 
 class CallTokens {

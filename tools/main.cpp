@@ -1,10 +1,9 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "tools/command.h"
+#include "tools/console.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = sscplan::cli::prepareConsole(argc, argv);
     return sscplan::cli::runCli(args, std::cout, std::cerr);
 }

@@ -23,13 +23,12 @@ std::string writeUpdateKeyPair(const std::string& privateKeyPath,
     if (pathExists(privateKeyPath)) {
         return privateKeyPath + " exists already; a private key is never overwritten";
     }
-    const std::optional<UpdatePrivateKey> privateKey = generateUpdatePrivateKey();
-    if (!privateKey) return "the system gave no random bytes";
+    const UpdatePrivateKey privateKey = generateUpdatePrivateKey();
     if (const auto error =
-            writeFileAtomically(privateKeyPath, keyText(*privateKey), FileUse::kPrivate)) {
+            writeFileAtomically(privateKeyPath, keyText(privateKey), FileUse::kPrivate)) {
         return writeError(privateKeyPath, error);
     }
-    const std::string publicText = keyText(updatePublicKeyOf(*privateKey));
+    const std::string publicText = keyText(updatePublicKeyOf(privateKey));
     if (const auto error = writeFileAtomically(publicKeyPath, publicText, FileUse::kPublic)) {
         return writeError(publicKeyPath, error);
     }

@@ -1,11 +1,11 @@
 #include "update/update_signature.h"
 
-#include <nettle/eddsa.h>
-#include <sys/random.h>
+#include <gcrypt.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <memory>
 
+#include "common/crypto_library.h"
 #include "common/hex.h"
 
 namespace sscplan {
@@ -13,8 +13,56 @@ namespace {
 
 constexpr std::string_view kMessageDomain = "sscplan-update";
 
-const std::uint8_t* bytesOf(std::string_view text) {
-    return reinterpret_cast<const std::uint8_t*>(text.data());
+// Pure Ed25519 (RFC 8032) in libgcrypt's terms: a key names the curve with the "eddsa"
+// flag, the private key is the 32-byte seed "d", the public key the encoded point "q".
+constexpr char kPrivateKeyForm[] = "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))";
+constexpr char kPublicKeyForm[] = "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))";
+constexpr char kMessageForm[] = "(data (flags eddsa) (hash-algo sha512) (value %b))";
+constexpr char kSignatureForm[] = "(sig-val (eddsa (r %b) (s %b)))";
+
+struct SexpRelease {
+    void operator()(gcry_sexp* sexp) const { gcry_sexp_release(sexp); }
+};
+using Sexp = std::unique_ptr<gcry_sexp, SexpRelease>;
+
+// Builds an S-expression whose every argument is a byte string ("%b"); empty when libgcrypt
+// refuses it.
+template <typename... Pieces>
+Sexp built(const char* form, Pieces... pieces) {
+    constexpr std::size_t kCount = sizeof...(Pieces);
+    const std::array<std::string_view, kCount> views{pieces...};
+    std::array<int, kCount> lengths{};
+    std::array<const char*, kCount> data{};
+    // Each "%b" takes a pointer to its length and a pointer to its bytes' address.
+    std::array<void*, 2 * kCount> arguments{};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        lengths[i] = static_cast<int>(views[i].size());
+        data[i] = views[i].data();
+        arguments[2 * i] = &lengths[i];
+        arguments[2 * i + 1] = &data[i];
+    }
+    gcry_sexp_t sexp = nullptr;
+    if (gcry_sexp_build_array(&sexp, nullptr, form, arguments.data()) != 0) return nullptr;
+    return Sexp(sexp);
+}
+
+Sexp messageOf(std::string_view message) { return built(kMessageForm, message); }
+
+// The bytes of the value of `name` in `sexp`, when it holds exactly N of them.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> bytesNamed(gcry_sexp_t sexp, const char* name) {
+    const Sexp token(gcry_sexp_find_token(sexp, name, 0));
+    if (!token) return std::nullopt;
+    std::size_t length = 0;
+    const char* data = gcry_sexp_nth_data(token.get(), 1, &length);
+    if (data == nullptr || length != N) return std::nullopt;
+    std::array<std::uint8_t, N> bytes{};
+    std::copy(data, data + N, bytes.begin());
+    return bytes;
+}
+
+std::string_view textOf(const std::array<std::uint8_t, 32>& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 template <std::size_t N>
@@ -55,23 +103,33 @@ std::optional<std::string> signedUpdateMessage(std::string_view version,
     return message;
 }
 
-std::optional<UpdatePrivateKey> generateUpdatePrivateKey() {
+UpdatePrivateKey generateUpdatePrivateKey() {
+    ensureCryptoLibrary();
     UpdatePrivateKey key{};
-    std::size_t filled = 0;
-    while (filled < key.size()) {
-        const ssize_t n = ::getrandom(key.data() + filled, key.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
+    gcry_randomize(key.data(), key.size(), GCRY_VERY_STRONG_RANDOM);
     return key;
 }
 
 UpdatePublicKey updatePublicKeyOf(const UpdatePrivateKey& privateKey) {
+    ensureCryptoLibrary();
+    const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
+    gcry_ctx_t curve = nullptr;
+    if (!key || gcry_mpi_ec_new(&curve, key.get(), nullptr) != 0) {
+        cryptoLibraryFailure("reading an Ed25519 key", GPG_ERR_BAD_SECKEY);
+    }
+    // "q@eddsa" is the encoded public point, computed from the seed.
+    gcry_mpi_t point = gcry_mpi_ec_get_mpi("q@eddsa", curve, 1);
+    unsigned int bits = 0;
+    const void* encoded = point != nullptr ? gcry_mpi_get_opaque(point, &bits) : nullptr;
     UpdatePublicKey publicKey{};
-    ed25519_sha512_public_key(publicKey.data(), privateKey.data());
+    const bool whole = encoded != nullptr && bits == 8 * publicKey.size();
+    if (whole) {
+        const auto* bytes = static_cast<const std::uint8_t*>(encoded);
+        std::copy(bytes, bytes + publicKey.size(), publicKey.begin());
+    }
+    gcry_mpi_release(point);
+    gcry_ctx_release(curve);
+    if (!whole) cryptoLibraryFailure("deriving an Ed25519 public key", GPG_ERR_BAD_SECKEY);
     return publicKey;
 }
 
@@ -79,10 +137,18 @@ std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
                                           std::string_view version, std::string_view fileBytes) {
     const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
     if (!message) return std::nullopt;
-    const UpdatePublicKey publicKey = updatePublicKeyOf(privateKey);
+    ensureCryptoLibrary();
+    const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
+    const Sexp data = messageOf(*message);
+    gcry_sexp_t signed_ = nullptr;
+    if (!key || !data || gcry_pk_sign(&signed_, data.get(), key.get()) != 0) return std::nullopt;
+    const Sexp result(signed_);
+    const auto r = bytesNamed<32>(result.get(), "r");
+    const auto s = bytesNamed<32>(result.get(), "s");
+    if (!r || !s) return std::nullopt;
     UpdateSignature signature{};
-    ed25519_sha512_sign(publicKey.data(), privateKey.data(), message->size(), bytesOf(*message),
-                        signature.data());
+    std::copy(r->begin(), r->end(), signature.begin());
+    std::copy(s->begin(), s->end(), signature.begin() + 32);
     return signature;
 }
 
@@ -90,8 +156,12 @@ bool verifyUpdate(const UpdatePublicKey& publicKey, std::string_view version,
                   std::string_view fileBytes, const UpdateSignature& signature) {
     const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
     if (!message) return false;
-    return ed25519_sha512_verify(publicKey.data(), message->size(), bytesOf(*message),
-                                 signature.data()) == 1;
+    ensureCryptoLibrary();
+    const std::string_view sig(reinterpret_cast<const char*>(signature.data()), signature.size());
+    const Sexp key = built(kPublicKeyForm, textOf(publicKey));
+    const Sexp data = messageOf(*message);
+    const Sexp signed_ = built(kSignatureForm, sig.substr(0, 32), sig.substr(32));
+    return key && data && signed_ && gcry_pk_verify(signed_.get(), data.get(), key.get()) == 0;
 }
 
 std::string keyText(const std::array<std::uint8_t, 32>& key) { return toHexLine(key); }

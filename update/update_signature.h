@@ -29,8 +29,8 @@ using UpdateSignature = std::array<std::uint8_t, 64>;
 std::optional<std::string> signedUpdateMessage(std::string_view version,
                                                std::string_view fileBytes);
 
-// A fresh private key from the system's random source; nullopt when it gives none.
-std::optional<UpdatePrivateKey> generateUpdatePrivateKey();
+// A fresh private key from libgcrypt's strongest random source, seeded by the system's.
+UpdatePrivateKey generateUpdatePrivateKey();
 
 UpdatePublicKey updatePublicKeyOf(const UpdatePrivateKey& privateKey);
 

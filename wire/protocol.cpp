@@ -1,8 +1,10 @@
 #include "wire/protocol.h"
 
-#include <nettle/arcfour.h>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-#include <algorithm>
+#include "common/rc4.h"
 
 namespace sscplan::protocol {
 namespace {
@@ -10,25 +12,47 @@ namespace {
 // Percent encoding writes its two digits in upper case.
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-arcfour_ctx keyed(std::string_view key) {
-    arcfour_ctx ctx;
-    const std::size_t keyLength = std::min<std::size_t>(key.size(), ARCFOUR_MAX_KEY_SIZE);
-    arcfour_set_key(&ctx, keyLength, reinterpret_cast<const std::uint8_t*>(key.data()));
-    return ctx;
-}
-
-std::string crypt(std::string_view data, arcfour_ctx ctx) {
+std::string crypt(std::string_view data, Rc4Cipher& cipher) {
     std::string out(data);
-    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-    arcfour_crypt(&ctx, out.size(), bytes, bytes);
+    cipher.apply(out.data(), out.size());
     return out;
 }
 
-// RC4 under the fixed key, whose key schedule is made once: every message of the
-// protocol goes through it at least once.
+// Ciphers keyed with the fixed key, through which every message of the protocol goes at
+// least once: its key schedule is made once per cipher, and a cipher that finished a
+// message waits here, back at the start of its stream, for the next message of any thread.
+// (Not thread_local objects: MinGW frees a thread's storage before their destructors run.)
+class FixedKeyCiphers {
+  public:
+    std::unique_ptr<Rc4Cipher> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<Rc4Cipher> cipher = std::move(idle_.back());
+                idle_.pop_back();
+                return cipher;
+            }
+        }
+        return std::make_unique<Rc4Cipher>(fixedKey());
+    }
+
+    void giveBack(std::unique_ptr<Rc4Cipher> cipher) {
+        cipher->restart();
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(cipher));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Rc4Cipher>> idle_;
+};
+
 std::string rc4Fixed(std::string_view data) {
-    static const arcfour_ctx schedule = keyed(fixedKey());
-    return crypt(data, schedule);
+    static FixedKeyCiphers ciphers;
+    std::unique_ptr<Rc4Cipher> cipher = ciphers.take();
+    std::string out = crypt(data, *cipher);
+    ciphers.giveBack(std::move(cipher));
+    return out;
 }
 
 // The base a selector names; a value outside the enumeration counts as decimal.
@@ -50,7 +74,8 @@ int radix(IntegerBase selector) {
 
 std::string rc4(std::string_view data, std::string_view key) {
     if (key.empty() || data.empty()) return std::string(data);
-    return crypt(data, keyed(key));
+    Rc4Cipher cipher(key);
+    return crypt(data, cipher);
 }
 
 std::int64_t parseInteger(std::string_view text, IntegerBase selector) {
@@ -124,16 +149,17 @@ bool decodePayload(std::string_view payloadHex, std::string_view callToken,
     if (payloadHex.size() % 2 != 0 || !isHexText(payloadHex) || callToken.empty()) {
         return false;
     }
-    // Decipher the outer layer byte by byte so that a wrong candidate token is given up
-    // at its first byte that is no hexadecimal digit.
-    arcfour_ctx ctx = keyed(callToken);
-    std::string innerHex(payloadHex.size() / 2, '\0');
-    for (std::size_t p = 0; p < payloadHex.size(); p += 2) {
-        std::uint8_t b = static_cast<std::uint8_t>(hexDigitValue(payloadHex[p]) * 16 +
-                                                   hexDigitValue(payloadHex[p + 1]));
-        arcfour_crypt(&ctx, 1, &b, &b);
-        if (hexDigitValue(static_cast<char>(b)) < 0) return false;
-        innerHex[p / 2] = static_cast<char>(b);
+    // Decipher the outer layer a few bytes at a time, so that a wrong candidate token is
+    // given up within the few bytes of its first byte that is no hexadecimal digit.
+    constexpr std::size_t kBlockDigits = 2 * 8;
+    Rc4Cipher cipher(callToken);
+    std::string innerHex;
+    innerHex.reserve(payloadHex.size() / 2);
+    for (std::size_t p = 0; p < payloadHex.size(); p += kBlockDigits) {
+        const std::size_t start = innerHex.size();
+        innerHex += hexToBytes(payloadHex.substr(p, kBlockDigits));
+        cipher.apply(innerHex.data() + start, innerHex.size() - start);
+        if (!isHexText(std::string_view(innerHex).substr(start))) return false;
     }
     if (innerHex.size() % 2 != 0) return false;
     escapedRequest = rc4Fixed(hexToBytes(innerHex));

@@ -29,10 +29,8 @@ void appendQuoted(std::wstring& line, const std::wstring& argument) {
     line += L'"';
 }
 
-// The command line that gives `program` exactly `arguments`, as both CommandLineToArgvW and
-// the C runtime split it: an argument without blanks or quotes stays as it is; any other
-// is quoted, its quotes escaped, and the backslashes before a quote or the closing quote
-// doubled. The program name is quoted whole (a Windows path holds no quote).
+}  // namespace
+
 std::wstring windowsCommandLine(const std::wstring& program,
                                 const std::vector<std::wstring>& arguments) {
     std::wstring line = L"\"" + program + L"\"";
@@ -42,8 +40,6 @@ std::wstring windowsCommandLine(const std::wstring& program,
     }
     return line;
 }
-
-}  // namespace
 
 bool Win32ProcessStarter::startDetached(const std::string& program,
                                         const std::vector<std::string>& arguments) {

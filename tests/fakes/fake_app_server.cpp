@@ -1,11 +1,9 @@
 #include "tests/fakes/fake_app_server.h"
 
-#include <httplib.h>
-
-#include <chrono>
 #include <cstdio>
-#include <stdexcept>
 
+#include "tests/support/http_request.h"
+#include "tests/support/raw_http_server.h"
 #include "wire/protocol.h"
 
 namespace sscplan::testing {
@@ -17,11 +15,7 @@ constexpr std::string_view kTokenPrefix = "DATA=GETRAND?";
 constexpr std::string_view kCallPrefix = "DATA=";
 constexpr std::size_t kKeptTokens = 256;
 constexpr int kDefaultRows = 60;
-// A held connection is released at the latest after this, so a forgotten fault cannot
-// keep a test binary from ending.
-constexpr auto kLongestHold = std::chrono::seconds(10);
-// Every held connection keeps a worker: enough of them that held ones never delay others.
-constexpr std::size_t kWorkers = 32;
+constexpr const char* kJson = "Content-Type: application/json\r\n";
 
 std::string text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -80,23 +74,11 @@ std::int64_t integerOf(const std::string& digits) {
 
 }  // namespace
 
-FakeAppServer::FakeAppServer() : server_(std::make_unique<httplib::Server>()) {
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        handlePost(request, response);
-    });
-    server_->Get(kLatestPeriodPath, [this](const httplib::Request&, httplib::Response& response) {
-        handleLatestPeriod(response);
-    });
-    // bind on this thread, listen on another: stop() before listening began would hang.
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("no loopback port for the fake server");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-
+FakeAppServer::FakeAppServer()
+    : server_(
+          std::make_unique<RawHttpServer>([this](const std::string& raw) { return answer(raw); })) {
+    port_ = server_->port();
+    std::lock_guard lock(mutex_);
     initData_ = Json{
         {"userurl", url("/user")},
         {"drawurl", url(kDrawPath)},
@@ -112,15 +94,7 @@ FakeAppServer::FakeAppServer() : server_(std::make_unique<httplib::Server>()) {
     latestPeriodText_ = "20261211" + periodText(kDefaultRows);
 }
 
-FakeAppServer::~FakeAppServer() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    stopped_.notify_all();
-    server_->stop();
-    thread_.join();
-}
+FakeAppServer::~FakeAppServer() = default;
 
 std::string FakeAppServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -219,45 +193,34 @@ std::vector<FakeAppServer::SeenCall> FakeAppServer::calls() const {
     return calls_;
 }
 
-void FakeAppServer::handlePost(const httplib::Request& request, httplib::Response& response) {
+std::optional<std::string> FakeAppServer::answer(const std::string& raw) {
+    const std::optional<HttpRequest> request = parseHttpRequest(raw);
+    if (!request) return RawHttpServer::response("400 Bad Request", "");
+    if (request->method == "POST") return answerPost(*request);
+    if (request->method == "GET" && request->path == kLatestPeriodPath) {
+        return answerLatestPeriod();
+    }
+    return RawHttpServer::response("404 Not Found", "");
+}
+
+std::optional<std::string> FakeAppServer::answerPost(const HttpRequest& request) {
     const std::string& body = request.body;
+    std::lock_guard lock(mutex_);
     if (body.starts_with(kTokenPrefix)) {
-        Fault fault;
-        std::string answer;
-        {
-            std::lock_guard lock(mutex_);
-            ++tokenRequests_;
-            fault = tokenFault_;
-            answer = answerToken();
-        }
-        send(response, answer, fault);
-        return;
+        ++tokenRequests_;
+        return response(answerToken(), tokenFault_);
     }
     if (body.starts_with(kCallPrefix)) {
         const std::string payload = body.substr(kCallPrefix.size());
-        Fault fault;
-        std::string answer;
-        {
-            std::lock_guard lock(mutex_);
-            fault = callFault_;
-            answer = answerCall(request.path, payload, fault);
-        }
-        send(response, answer, fault);
-        return;
+        return response(answerCall(request.path, payload, callFault_), callFault_);
     }
-    response.set_content(reply("400", "请求无效", ""), "application/json");
+    return RawHttpServer::response("200 OK", reply("400", "请求无效", ""), kJson);
 }
 
-void FakeAppServer::handleLatestPeriod(httplib::Response& response) {
-    Fault fault;
-    std::string answer;
-    {
-        std::lock_guard lock(mutex_);
-        ++latestPeriodRequests_;
-        fault = latestPeriodFault_;
-        answer = latestPeriodText_;
-    }
-    send(response, answer, fault);
+std::optional<std::string> FakeAppServer::answerLatestPeriod() {
+    std::lock_guard lock(mutex_);
+    ++latestPeriodRequests_;
+    return response(latestPeriodText_, latestPeriodFault_);
 }
 
 std::string FakeAppServer::answerToken() {
@@ -341,39 +304,30 @@ std::string FakeAppServer::encipheredReply(const std::string& plain, std::int64_
     }
 }
 
-void FakeAppServer::send(httplib::Response& response, const std::string& body, Fault fault) {
+std::optional<std::string> FakeAppServer::response(const std::string& body, Fault fault) const {
     switch (fault) {
-        case Fault::NoAnswer: {
-            std::unique_lock lock(mutex_);
-            stopped_.wait_for(lock, kLongestHold, [this] { return stopping_; });
-            return;
-        }
+        case Fault::NoAnswer:
+            return std::nullopt;
         case Fault::ClosedMidAnswer:
-            response.set_content_provider(
-                body.size() + 100, "application/json",
-                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
-            return;
+            return "HTTP/1.1 200 OK\r\n" + std::string(kJson) +
+                   "Content-Length: " + std::to_string(body.size() + 100) +
+                   "\r\nConnection: close\r\n\r\n";
         case Fault::EmptyBody:
-            response.set_content("", "application/json");
-            return;
+            return RawHttpServer::response("200 OK", "", kJson);
         case Fault::NotJson:
-            response.status = 502;
-            response.set_content("<html><body>502 Bad Gateway</body></html>", "text/html");
-            return;
+            return RawHttpServer::response("502 Bad Gateway",
+                                           "<html><body>502 Bad Gateway</body></html>",
+                                           "Content-Type: text/html\r\n");
         case Fault::TruncatedJson:
-            response.set_content(body.substr(0, body.size() / 2), "application/json");
-            return;
+            return RawHttpServer::response("200 OK", body.substr(0, body.size() / 2), kJson);
         case Fault::HugeBody:
-            response.set_content(std::string(kHugeBodyBytes, 'x'), "text/plain");
-            return;
-        case Fault::Refuse: {
-            std::lock_guard lock(mutex_);
-            response.set_content(reply(refusalCode_, refusalMsg_, ""), "application/json");
-            return;
-        }
+            return RawHttpServer::response("200 OK", std::string(kHugeBodyBytes, 'x'),
+                                           "Content-Type: text/plain\r\n");
+        case Fault::Refuse:
+            return RawHttpServer::response("200 OK", reply(refusalCode_, refusalMsg_, ""), kJson);
         default:
-            response.set_content(body, "application/json; charset=utf-8");
-            return;
+            return RawHttpServer::response("200 OK", body,
+                                           "Content-Type: application/json; charset=utf-8\r\n");
     }
 }
 

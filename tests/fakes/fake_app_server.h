@@ -1,23 +1,18 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace sscplan::testing {
+
+class RawHttpServer;
+struct HttpRequest;
 
 // An application server for tests, on a free loopback port. It answers the token
 // exchange, the cloud functions "init", "select_draw", "select_draw_date", "newestdraw" and
@@ -30,7 +25,7 @@ class FakeAppServer {
     enum class Stage { Token, Call, LatestPeriod };
     enum class Fault {
         None,
-        NoAnswer,         // the connection is held silently (until the server stops)
+        NoAnswer,         // the connection is held silently until the client hangs up
         ClosedMidAnswer,  // headers announce a body that never comes
         EmptyBody,
         NotJson,        // an HTML page
@@ -99,22 +94,18 @@ class FakeAppServer {
     std::vector<SeenCall> calls() const;
 
   private:
-    void handlePost(const httplib::Request& request, httplib::Response& response);
-    void handleLatestPeriod(httplib::Response& response);
+    std::optional<std::string> answer(const std::string& raw);
+    std::optional<std::string> answerPost(const HttpRequest& request);
+    std::optional<std::string> answerLatestPeriod();
     std::string answerToken();
     std::string answerCall(const std::string& path, const std::string& payload, Fault fault);
     std::string answerFunction(const SeenCall& call, std::int64_t rand, Fault fault);
     std::string encipheredReply(const std::string& plain, std::int64_t rand, Fault fault) const;
-    void send(httplib::Response& response, const std::string& body, Fault fault);
+    std::optional<std::string> response(const std::string& body, Fault fault) const;
     std::string newestDrawTextLocked() const;
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
     int port_ = 0;
-
     mutable std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
     Fault tokenFault_ = Fault::None;
     Fault callFault_ = Fault::None;
     Fault latestPeriodFault_ = Fault::None;
@@ -131,6 +122,8 @@ class FakeAppServer {
     int tokenRequests_ = 0;
     int latestPeriodRequests_ = 0;
     std::vector<SeenCall> calls_;
+    // Last, so that it stops answering before anything its answers read goes away.
+    std::unique_ptr<RawHttpServer> server_;
 };
 
 }  // namespace sscplan::testing

@@ -12,12 +12,9 @@ constexpr std::string_view kFile = "#!/bin/sh\necho new\n";
 class UpdateSignatureTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto privateKey = generateUpdatePrivateKey();
-        const auto otherKey = generateUpdatePrivateKey();
-        ASSERT_TRUE(privateKey && otherKey);
-        privateKey_ = *privateKey;
+        privateKey_ = generateUpdatePrivateKey();
         publicKey_ = updatePublicKeyOf(privateKey_);
-        otherPublicKey_ = updatePublicKeyOf(*otherKey);
+        otherPublicKey_ = updatePublicKeyOf(generateUpdatePrivateKey());
         const auto signature = signUpdate(privateKey_, "1.5", kFile);
         ASSERT_TRUE(signature);
         signature_ = *signature;
@@ -95,13 +92,53 @@ TEST(UpdateMessageTest, NamesTheDomainVersionAndBytes) {
     EXPECT_FALSE(signedUpdateMessage(std::string_view("1\0", 2), "AB"));
 }
 
-TEST(UpdateKeyTest, DerivesThePublicKeyOfTheStandardTestVector) {
-    // RFC 8032, section 7.1, TEST 1.
+struct KeyPairCase {
+    const char* name;
+    const char* privateKeyHex;
+    const char* publicKeyHex;
+};
+
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const KeyPairCase& value, std::ostream* out) { *out << value.name; }
+
+class StandardKeyPairTest : public ::testing::TestWithParam<KeyPairCase> {};
+
+TEST_P(StandardKeyPairTest, DerivesThePublishedPublicKey) {
+    const auto privateKey = parseKeyText(GetParam().privateKeyHex);
+    ASSERT_TRUE(privateKey);
+    EXPECT_EQ(keyText(updatePublicKeyOf(*privateKey)), std::string(GetParam().publicKeyHex) + "\n");
+}
+
+// RFC 8032, section 7.1.
+INSTANTIATE_TEST_SUITE_P(
+    Rfc8032, StandardKeyPairTest,
+    ::testing::Values(
+        KeyPairCase{"Test1", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+                    "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"},
+        KeyPairCase{"Test2", "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+                    "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"},
+        KeyPairCase{"Test3", "c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
+                    "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ed25519 signs deterministically, so a key and a message have one signature: the one
+// that update files signed by earlier builds of this program carry, and that two other
+// Ed25519 implementations gave for the key of RFC 8032's TEST 1, version "1.5" and kFile.
+constexpr std::string_view kKnownSignature =
+    "f05b79dc3397886afb3994b6b74514a0a90db7845abc3c67e3cb57b327fa3b67"
+    "e4618b44ac0662fd9fbe93cbdb3e42d1e4b3583a179df79719a5d7fa270cdd08";
+
+TEST(UpdateKnownSignatureTest, IsMadeAndAccepted) {
     const auto privateKey =
         parseKeyText("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
     ASSERT_TRUE(privateKey);
-    EXPECT_EQ(keyText(updatePublicKeyOf(*privateKey)),
-              "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a\n");
+    const auto signature = signUpdate(*privateKey, "1.5", kFile);
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signatureText(*signature), std::string(kKnownSignature) + "\n");
+    const auto known = parseSignatureText(kKnownSignature);
+    ASSERT_TRUE(known);
+    EXPECT_TRUE(verifyUpdate(updatePublicKeyOf(*privateKey), "1.5", kFile, *known));
+    EXPECT_FALSE(verifyUpdate(updatePublicKeyOf(*privateKey), "1.6", kFile, *known));
 }
 
 TEST_F(UpdateSignatureTest, SignatureTextRoundTrips) {

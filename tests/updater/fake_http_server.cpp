@@ -1,64 +1,38 @@
 #include "tests/updater/fake_http_server.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+
+#include "tests/support/http_request.h"
+#include "tests/support/raw_http_server.h"
 
 namespace sscplan::testing {
+namespace {
 
-FakeHttpServer::FakeHttpServer() : server_(std::make_unique<httplib::Server>()) {
-    server_->set_read_timeout(5, 0);
-    server_->set_write_timeout(5, 0);
-    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        Route route;
-        {
-            const std::lock_guard lock(mutex_);
-            const auto found = routes_.find(request.path);
-            if (found == routes_.end()) {
-                response.status = 404;
-                return;
-            }
-            route = found->second;
-        }
-        const auto body = std::make_shared<std::string>(std::move(route.body));
-        if (route.chunked) {
-            response.set_chunked_content_provider(
-                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body->size()) {
-                        sink.done();
-                        return true;
-                    }
-                    const std::size_t length = std::min<std::size_t>(7, body->size() - offset);
-                    return sink.write(body->data() + offset, length);
-                });
-            return;
-        }
-        const std::size_t sent = std::min(route.sentBytes, body->size());
-        response.set_content_provider(
-            body->size(), "application/octet-stream",
-            [body, sent](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (offset >= sent) return false;  // breaks the connection off
-                return sink.write(body->data() + offset, std::min(length, sent - offset));
-            });
-    });
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) ADD_FAILURE() << "the fake HTTP server could not bind";
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    // stop() only reaches a server that runs; wait (bounded) until it does.
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+constexpr std::size_t kChunkBytes = 7;
+
+std::string chunked(const std::string& body) {
+    char size[16];
+    std::string chunks;
+    for (std::size_t at = 0; at < body.size(); at += kChunkBytes) {
+        const std::size_t length = std::min(kChunkBytes, body.size() - at);
+        std::snprintf(size, sizeof size, "%zx\r\n", length);
+        chunks += size + body.substr(at, length) + "\r\n";
     }
-    if (!server_->is_running()) ADD_FAILURE() << "the fake HTTP server did not start";
+    return chunks + "0\r\n\r\n";
 }
 
-FakeHttpServer::~FakeHttpServer() { stop(); }
+}  // namespace
 
-void FakeHttpServer::stop() {
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+FakeHttpServer::FakeHttpServer()
+    : server_(
+          std::make_unique<RawHttpServer>([this](const std::string& raw) { return answer(raw); })) {
+    port_ = server_->port();
 }
+
+FakeHttpServer::~FakeHttpServer() = default;
+
+void FakeHttpServer::stop() { server_.reset(); }
 
 void FakeHttpServer::serve(const std::string& path, const std::string& body) {
     const std::lock_guard lock(mutex_);
@@ -78,6 +52,29 @@ void FakeHttpServer::serveChunked(const std::string& path, const std::string& bo
 
 std::string FakeHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::optional<std::string> FakeHttpServer::answer(const std::string& raw) {
+    const std::optional<HttpRequest> request = parseHttpRequest(raw);
+    if (!request || request->method != "GET") {
+        return RawHttpServer::response("400 Bad Request", "");
+    }
+    Route route;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = routes_.find(request->path);
+        if (found == routes_.end()) return RawHttpServer::response("404 Not Found", "");
+        route = found->second;
+    }
+    const std::string type = "Content-Type: application/octet-stream\r\n";
+    if (route.chunked) {
+        return "HTTP/1.1 200 OK\r\n" + type +
+               "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunked(route.body);
+    }
+    // The whole length is announced, then the connection closes after the bytes sent.
+    const std::string whole = RawHttpServer::response("200 OK", route.body, type);
+    return whole.substr(
+        0, whole.size() - route.body.size() + std::min(route.sentBytes, route.body.size()));
 }
 
 }  // namespace sscplan::testing

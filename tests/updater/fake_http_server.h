@@ -3,14 +3,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace sscplan::testing {
+
+class RawHttpServer;
 
 // An HTTP server on a free loopback port, for what a real server does not do on demand:
 // break off a download, answer with an error status. Stopped by its destructor.
@@ -41,11 +39,13 @@ class FakeHttpServer {
         bool chunked;
     };
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::optional<std::string> answer(const std::string& raw);
+
     int port_ = 0;
     std::mutex mutex_;
     std::map<std::string, Route> routes_;
+    // Last, so that it stops answering before the routes go away.
+    std::unique_ptr<RawHttpServer> server_;
 };
 
 }  // namespace sscplan::testing

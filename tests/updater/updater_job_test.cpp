@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -49,12 +51,6 @@ class FakeStarter final : public ProcessStarter {
     }
 };
 
-UpdatePrivateKey newKey() {
-    const auto key = generateUpdatePrivateKey();
-    EXPECT_TRUE(key);
-    return key.value_or(UpdatePrivateKey{});
-}
-
 class UpdaterJobTest : public ::testing::Test {
   public:
     void SetUp() override {
@@ -87,7 +83,7 @@ class UpdaterJobTest : public ::testing::Test {
     }
 
     TempDir dir_;
-    UpdatePrivateKey key_ = newKey();
+    UpdatePrivateKey key_ = generateUpdatePrivateKey();
     FakeDownloader downloader_;
     FakeStarter starter_;
 };
@@ -144,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"WrongKey",
                     [](auto& t, auto&, auto&) {
-                        t.offer(kNewProgram, signedAs(newKey(), "1.5", kNewProgram));
+                        t.offer(kNewProgram,
+                                signedAs(generateUpdatePrivateKey(), "1.5", kNewProgram));
                     },
                     "更新失败：签名无效"},
         RefusalCase{"SignedAsAnotherVersion",
@@ -198,6 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "更新失败：服务器拒绝下载（HTTP 404）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Windows folders have no permission bits to take away: a read-only folder still takes new
+// files, and refusing one needs an access list of its own.
+#ifndef _WIN32
 TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ::chmod(dir_.path().c_str(), 0555);
@@ -207,6 +207,7 @@ TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     EXPECT_EQ(outcome.message, kUpdaterNoPermission);
     expectProgramUnchanged();
 }
+#endif
 
 TEST_F(UpdaterJobTest, AMissingDirectoryIsAWriteFailure) {
     const UpdaterOutcome outcome = run(dir_.file("gone"));

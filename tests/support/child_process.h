@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <optional>
@@ -21,7 +23,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
                      const std::vector<std::string>& extraEnvironment = {},
                      std::chrono::seconds limit = std::chrono::seconds(60));
 
+#ifndef _WIN32
 // A program that runs beside the test (a server); killed and reaped by the destructor.
+// POSIX only: the servers it runs are Linux programs.
 class BackgroundChild {
   public:
     BackgroundChild(const std::string& program, const std::vector<std::string>& arguments);
@@ -38,5 +42,6 @@ class BackgroundChild {
     int out_ = -1;
     std::string pending_;
 };
+#endif
 
 }  // namespace sscplan::testing

@@ -1,0 +1,38 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DPROGRAM=<exe> -DBIN=<folder> -DOBJDUMP=<objdump> -DOBJCOPY=<objcopy>
+#       -DDLL_DIRS=<folders> -P this
+# Copies a Windows program into BIN without its debugging information (the build tree keeps
+# that), with every DLL it needs, found in DLL_DIRS (MinGW-w64's libraries), and the DLLs
+# those need in turn. What none of DLL_DIRS holds is left to Windows; the check of bin/
+# compares it with the system's own DLLs.
+file(MAKE_DIRECTORY ${BIN})
+get_filename_component(name ${PROGRAM} NAME)
+execute_process(COMMAND ${OBJCOPY} --strip-debug ${PROGRAM} ${BIN}/${name} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJCOPY} --strip-debug ${PROGRAM} failed")
+endif()
+set(pending ${PROGRAM})
+set(seen "")
+while(pending)
+  list(POP_FRONT pending file)
+  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${file} failed")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  foreach(import ${imports})
+    string(REGEX REPLACE "^DLL Name: " "" dll "${import}")
+    string(TOLOWER "${dll}" key)
+    if(key IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${key})
+    foreach(dir ${DLL_DIRS})
+      if(EXISTS ${dir}/${dll})
+        file(COPY ${dir}/${dll} DESTINATION ${BIN})
+        list(APPEND pending ${dir}/${dll})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endwhile()
