@@ -2,10 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <functional>
@@ -195,9 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "更新失败：服务器拒绝下载（HTTP 404）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Windows folders have no permission bits to take away: a read-only folder still takes new
-// files, and refusing one needs an access list of its own.
-#ifndef _WIN32
 TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ::chmod(dir_.path().c_str(), 0555);
@@ -207,7 +202,6 @@ TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     EXPECT_EQ(outcome.message, kUpdaterNoPermission);
     expectProgramUnchanged();
 }
-#endif
 
 TEST_F(UpdaterJobTest, AMissingDirectoryIsAWriteFailure) {
     const UpdaterOutcome outcome = run(dir_.file("gone"));
