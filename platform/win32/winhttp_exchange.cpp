@@ -4,6 +4,8 @@
 #include <array>
 #include <cwctype>
 
+#include "platform/win32/wide_text.h"
+
 namespace sscplan::win32 {
 namespace {
 
@@ -51,29 +53,18 @@ HINTERNET openProxiedSession() {
 
 }  // namespace
 
-std::optional<std::wstring> widenUtf8(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                          wide.data(), size);
-    return wide;
-}
-
 WinHttpExchange::WinHttpExchange(const std::string& url, const wchar_t* method,
                                  std::chrono::milliseconds connectTimeout,
                                  Clock::time_point deadline)
     : deadline_(deadline) {
-    const std::optional<std::wstring> wideUrl = widenUtf8(url);
-    if (!wideUrl || wideUrl->empty()) return;
+    const std::wstring wideUrl = widen(url);
+    if (wideUrl.empty()) return;
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = static_cast<DWORD>(-1);
     parts.dwUrlPathLength = static_cast<DWORD>(-1);
     parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (!::WinHttpCrackUrl(wideUrl->c_str(), static_cast<DWORD>(wideUrl->size()), 0, &parts) ||
+    if (!::WinHttpCrackUrl(wideUrl.c_str(), static_cast<DWORD>(wideUrl.size()), 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) ||
         parts.dwHostNameLength == 0) {
         return;
@@ -134,10 +125,11 @@ bool WinHttpExchange::addHeaders(const std::vector<std::string>& lines) {
         return false;
     }
     for (const std::string& line : lines) {
-        const std::optional<std::wstring> wide = widenUtf8(line);
-        if (!wide || !::WinHttpAddRequestHeaders(request_.get(), wide->c_str(),
-                                                 static_cast<DWORD>(wide->size()),
-                                                 WINHTTP_ADDREQ_FLAG_ADD)) {
+        // A header line is never empty: an empty one is text that is not UTF-8.
+        const std::wstring wide = widen(line);
+        if (wide.empty() ||
+            !::WinHttpAddRequestHeaders(request_.get(), wide.c_str(),
+                                        static_cast<DWORD>(wide.size()), WINHTTP_ADDREQ_FLAG_ADD)) {
             return false;
         }
     }

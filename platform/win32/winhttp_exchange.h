@@ -12,9 +12,6 @@
 
 namespace sscplan::win32 {
 
-// UTF-8 to UTF-16 for WinHTTP's wide-character calls; nullopt for bytes that are not UTF-8.
-std::optional<std::wstring> widenUtf8(const std::string& utf8);
-
 struct WinHttpCloser {
     void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
 };
