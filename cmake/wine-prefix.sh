@@ -64,6 +64,10 @@ wine_session_begin() {
   fi
   WINEPREFIX=$session/template "$WINESERVER" -w
   wine_prefix_copy "$session/template" "$session/prefix"
+  # The shared prefix's server lives until the session ends: one that ends a few seconds
+  # after its last program drops a program starting at that moment ("recvmsg: Connection
+  # reset by peer"), which fails whichever test it was.
+  WINEPREFIX=$session/prefix "$WINESERVER" -p </dev/null >/dev/null 2>&1
 }
 
 # wine_session_end SESSION: stops every wineserver of the session and removes its folder.
