@@ -1,0 +1,236 @@
+"""What the tests of Windows desktop programs under Wine share: a network namespace of their
+own, an Xvfb screen, the window probe (window_probe.exe) in a prefix of its own, the
+screenshots, and bounded waits.
+
+The probe runs through the cross build's emulator (cmake/wine-emulator) with
+SSCPLAN_WINE_OWN_PREFIX=1: a fresh copy of the run's prefix, removed when the probe ends.
+The probe starts the program under test itself, so both share that prefix (its registry,
+its wineserver, its clipboard) and the probe knows the program's Windows exit status.
+"""
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+# The fonts a Chinese Windows UI asks for, drawn with a Debian CJK font instead: without
+# the replacements every Chinese character shows as a box.
+UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2",
+            "Tahoma"]
+CJK_FONT = "WenQuanYi Micro Hei"
+# Bounds that only a hang reaches.
+PROBE_ANSWER_S = 60
+PROBE_START_S = 180
+
+
+def fail(reason):
+    print("FAIL:", reason, flush=True)
+    sys.exit(1)
+
+
+def skip(reason):
+    print("SKIP:", reason, flush=True)
+    sys.exit(SKIP)
+
+
+def rerun_in_namespace(script, argv):
+    """Runs `script argv --inside` again in a network namespace with only loopback, and
+    exits with its status. root makes the namespace itself; anyone else maps to root in a
+    user namespace first."""
+    if shutil.which("unshare") is None or shutil.which("ip") is None:
+        skip("unshare or ip is missing")
+    unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
+    if subprocess.run(unshare + ["true"], stderr=subprocess.DEVNULL).returncode != 0:
+        skip(f"no network namespace can be made here ({' '.join(unshare)} failed)")
+    command = unshare + [sys.executable, os.path.abspath(script), "--inside"] + argv
+    sys.exit(subprocess.run(command).returncode)
+
+
+def loopback_up():
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
+def windows_path(path):
+    """The path as a Windows program names it: Wine's Z: drive is the Linux root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wait_for(condition, seconds, what):
+    """condition()'s first true result, polled; fails naming `what` when none came."""
+    deadline = time.monotonic() + seconds
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            fail(f"{what}: not within {seconds} s")
+        time.sleep(0.1)
+
+
+class Session:
+    """Everything one test starts: a work folder, Xvfb, ssc-server, the probe; stopped in
+    reverse order, each by its process group."""
+
+    def __init__(self, artefacts):
+        self.work = tempfile.mkdtemp(prefix="sscplan-windesk-")
+        os.chmod(self.work, 0o700)
+        self.artefacts = artefacts
+        os.makedirs(artefacts, exist_ok=True)
+        self.started = []
+        self.display = None
+
+    def start(self, argv, **kwargs):
+        process = subprocess.Popen(argv, start_new_session=True, **kwargs)
+        self.started.append(process)
+        return process
+
+    def start_screen(self):
+        """Xvfb on the display SSCPLAN_TEST_DISPLAY names, else on the first free one."""
+        wanted = os.environ.get("SSCPLAN_TEST_DISPLAY")
+        size = ["-screen", "0", "1280x800x24", "-nolisten", "tcp"]
+        if wanted:
+            self.start(["Xvfb", wanted] + size, stderr=subprocess.DEVNULL)
+            self.display = wanted
+            socket = "/tmp/.X11-unix/X" + wanted.lstrip(":")
+            wait_for(lambda: os.path.exists(socket), 30, "Xvfb's socket")
+            return
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end)] + size, pass_fds=(write_end,),
+                   stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        self.display = ":" + number
+
+    def start_probe(self, wine, probe):
+        env = dict(os.environ, DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
+                   LC_ALL="C.UTF-8")
+        log = open(os.path.join(self.work, "probe.log"), "wb")
+        process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=log, env=env)
+        return Probe(process, os.path.join(self.work, "probe.log"))
+
+    def screenshot(self, rect, name):
+        """The screen's part `rect` [left, top, width, height] as ARTEFACTS/name."""
+        left, top, width, height = rect
+        path = os.path.join(self.artefacts, name)
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                        f"{width}x{height}+{left}+{top}", "+repage", path], check=True,
+                       timeout=60)
+        print("screenshot:", path, flush=True)
+        return path
+
+    def stop(self, keep=False):
+        for process in reversed(self.started):
+            if process.stdin:
+                try:
+                    process.stdin.close()
+                except OSError:
+                    pass
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                    process.wait(20)
+                except (ProcessLookupError, subprocess.TimeoutExpired):
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    process.wait(10)
+        if keep:
+            print("kept", self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+class Probe:
+    """window_probe.exe: one JSON command a line in, one JSON answer a line out."""
+
+    def __init__(self, process, log):
+        self.process = process
+        self.log = log
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.answers.put(line)
+        self.answers.put(None)
+
+    def ask(self, what, seconds=PROBE_ANSWER_S, **arguments):
+        command = dict(arguments, do=what)
+        try:
+            self.process.stdin.write(json.dumps(command, ensure_ascii=False).encode() + b"\n")
+            self.process.stdin.flush()
+        except OSError:
+            fail(f"the probe is gone (its log: {self.log_text()})")
+        try:
+            line = self.answers.get(timeout=seconds)
+        except queue.Empty:
+            fail(f"the probe did not answer '{what}' within {seconds} s")
+        if line is None:
+            fail(f"the probe ended on '{what}' (its log: {self.log_text()})")
+        return json.loads(line)
+
+    def do(self, what, seconds=PROBE_ANSWER_S, **arguments):
+        """ask(), failing the test when the probe could not do it."""
+        answer = self.ask(what, seconds, **arguments)
+        if not answer.get("ok"):
+            fail(f"probe {what} {arguments}: {answer.get('error')}")
+        return answer
+
+    def log_text(self):
+        try:
+            with open(self.log, errors="replace") as f:
+                return f.read()[-2000:]
+        except OSError:
+            return ""
+
+    # The first answer may take long: the probe's prefix starts with it.
+    def replace_fonts(self):
+        self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
+
+    def start(self, program, folder):
+        return self.do("start", program=windows_path(program), folder=windows_path(folder))["pid"]
+
+    def windows(self):
+        return self.do("windows")["windows"]
+
+    def controls(self, window):
+        """The window's controls by ID."""
+        return {c["id"]: c for c in self.do("controls", window=window["hwnd"])["controls"]}
+
+    def text(self, control):
+        return self.do("text", control=control["hwnd"])["text"]
+
+    def rows(self, control):
+        return self.do("rows", control=control["hwnd"])["rows"]
+
+    def boxes(self):
+        return self.do("boxes")["boxes"]
+
+    def clipboard(self):
+        return self.do("clipboard")["text"]
+
+    def ended(self, ms=0):
+        """The program's exit status once it ended, else None (waits up to ms for it)."""
+        answer = self.do("wait", ms / 1000 + PROBE_ANSWER_S, ms=ms)
+        return answer["status"] if answer["ended"] else None
+
+    def exit_status(self, seconds, what):
+        """The program's exit status; fails when it still runs after `seconds`."""
+        status = self.ended(int(seconds * 1000))
+        if status is None:
+            fail(f"{what}: the program still runs after {seconds} s")
+        return status
+
+    def quit(self):
+        self.ask("quit")
