@@ -150,6 +150,12 @@ json controlText(HWND control) {
     return narrow(text);
 }
 
+json keptText(HWND window) {
+    wchar_t text[1024] = {};
+    InternalGetWindowText(window, text, 1024);
+    return narrow(text);
+}
+
 json topLevelWindows(DWORD processId) {
     json windows = json::array();
     for (HWND window : allTopLevel()) {
@@ -185,6 +191,7 @@ json controls(HWND window) {
                       {"text", controlText(control)},
                       {"rect", rectInParent(control)},
                       {"visible", IsWindowVisible(control) != 0}};
+        if (entry["text"].is_null()) entry["kept"] = keptText(control);
         addClassDetails(control, kind, entry);
         list.push_back(std::move(entry));
     }

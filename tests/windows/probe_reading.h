@@ -15,7 +15,8 @@ namespace sscplan::probe {
 nlohmann::json topLevelWindows(DWORD processId);
 
 // Every control below `window` (children of children too): ID, parent's ID, class, text,
-// rect relative to the parent's client area, visibility; sliders add their range and
+// rect relative to the parent's client area, visibility (and "kept", the kept text, for
+// a control that did not answer); sliders add their range and
 // position, combo boxes their items and selection, list views their row count.
 nlohmann::json controls(HWND window);
 
@@ -31,5 +32,9 @@ nlohmann::json clipboardText();
 
 // The control's text; null when its window did not answer in time.
 nlohmann::json controlText(HWND control);
+
+// The text the system keeps for the window, read without a message: a busy program's
+// labels and buttons still tell theirs (an edit box keeps its text to itself).
+nlohmann::json keptText(HWND window);
 
 }  // namespace sscplan::probe

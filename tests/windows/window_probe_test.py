@@ -89,6 +89,7 @@ def check(probe, session):
 
 
 def main():
+    wd.stop_on_termination()
     session = wd.Session(args.artefacts)
     try:
         session.start_screen()

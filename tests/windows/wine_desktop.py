@@ -40,20 +40,27 @@ def skip(reason):
 
 
 def rerun_in_namespace(script, argv):
-    """Runs `script argv --inside` again in a network namespace with only loopback, and
-    exits with its status. root makes the namespace itself; anyone else maps to root in a
-    user namespace first."""
+    """Becomes `script --inside argv` in a network namespace with only loopback (so that a
+    signal to this process reaches the test itself). root makes the namespace itself;
+    anyone else maps to root in a user namespace first."""
     if shutil.which("unshare") is None or shutil.which("ip") is None:
         skip("unshare or ip is missing")
     unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
     if subprocess.run(unshare + ["true"], stderr=subprocess.DEVNULL).returncode != 0:
         skip(f"no network namespace can be made here ({' '.join(unshare)} failed)")
     command = unshare + [sys.executable, os.path.abspath(script), "--inside"] + argv
-    sys.exit(subprocess.run(command).returncode)
+    sys.stdout.flush()
+    os.execvp(command[0], command)
 
 
 def loopback_up():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
+
+def stop_on_termination():
+    """A SIGTERM (ctest's or timeout's) ends the test the way a failure does, through its
+    clean-up."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
 def windows_path(path):
@@ -131,9 +138,11 @@ class Session:
     def stop(self, keep=False):
         for process in reversed(self.started):
             if process.stdin:
+                # The probe ends at the end of its input, and its prefix with it.
                 try:
                     process.stdin.close()
-                except OSError:
+                    process.wait(30)
+                except (OSError, subprocess.TimeoutExpired):
                     pass
             if process.poll() is None:
                 try:
@@ -224,6 +233,15 @@ class Probe:
         """The program's exit status once it ended, else None (waits up to ms for it)."""
         answer = self.do("wait", ms / 1000 + PROBE_ANSWER_S, ms=ms)
         return answer["status"] if answer["ended"] else None
+
+    def wait_while_running(self, condition, seconds, what):
+        """wait_for(condition), failing at once when the program ends meanwhile."""
+        def running_and(condition=condition):
+            status = self.ended()
+            if status is not None:
+                fail(f"{what}: the program ended with status {status}")
+            return condition()
+        return wait_for(running_and, seconds, what)
 
     def exit_status(self, seconds, what):
         """The program's exit status; fails when it still runs after `seconds`."""
