@@ -1,8 +1,9 @@
 // probe_target: a small window with one control of each kind the desktop program has, wired
 // as the program wires them, for the window probe's own test. Exit status 7 when closed, so
 // that the test sees the probe report the program's own status.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // UTF-8; windows are named by their handles as numbers.
 //
 //   fonts {"names": [...], "to": FONT}   the font replacements of the user's registry
-//   start {"program": EXE, "folder": DIR}         -> "pid"
+//   start {"program": EXE, "folder": DIR}         -> "pid" (once the one before ended)
 //   windows                                       -> "windows" (topLevelWindows)
 //   controls {"window": H}                        -> "controls"
 //   text {"control": H}                           -> "text"
@@ -19,10 +19,11 @@
 //   memory                                        -> working set, peak, private bytes
 //   wait {"ms": N}                                -> "ended", "status"
 //   quit
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +77,13 @@ json replaceFonts(const json& command) {
 }
 
 json start(const json& command, Started& started) {
-    if (started.process != nullptr) return done("a program is already started");
+    if (started.process != nullptr) {
+        if (WaitForSingleObject(started.process, 0) != WAIT_OBJECT_0) {
+            return done("the program started before still runs");
+        }
+        CloseHandle(started.process);
+        started = {};
+    }
     const std::wstring program = sscplan::widen(command.at("program").get<std::string>());
     const std::wstring folder = sscplan::widen(command.at("folder").get<std::string>());
     std::wstring line = L"\"" + program + L"\"";
