@@ -40,7 +40,9 @@ class SurfacePlanBox final : public PlanBox {
 }  // namespace
 
 MainWindowLogic::MainWindowLogic(MainWindowServices services)
-    : s_(std::move(services)), planBox_(std::make_unique<SurfacePlanBox>(surface_)) {}
+    : s_(std::move(services)),
+      planBox_(std::make_unique<SurfacePlanBox>(surface_)),
+      navigation_([&state = s_.state] { return state.startupDone; }, s_.urls) {}
 
 MainWindowLogic::~MainWindowLogic() = default;
 

@@ -86,7 +86,7 @@ ProgramParts::ProgramParts(FrontEnd& frontEndIn, Endpoints endpointsIn, const Pr
       drawClock(client, clock),
       engine(clock, prototypes),
       drawTimer(drawClock, view, events, board, currentDraw, drawHistory),
-      logic(MainWindowServices{edition, state, view, *loading, startup, board, messages,
+      logic(MainWindowServices{edition, state, view, *loading, startup, board, messages, urls,
                                [this] { drawTimer.onDrawTimer(); }, [this] { frontEnd.quit(); }}) {}
 
 Program::Program(FrontEnd& frontEnd, Endpoints endpoints, ProgramPorts ports,
