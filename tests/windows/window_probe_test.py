@@ -33,9 +33,9 @@ def text_becomes(probe, window, control_id, expected):
                 f"control {control_id} showing {expected!r}")
 
 
-def check(probe, session):
+def check(probe, session, target):
     probe.replace_fonts()
-    probe.start(args.target, session.work)
+    probe.start(target, session.work)
     window = wd.wait_for(lambda: target_window(probe), WAIT_S, "the target's window")
     controls = probe.controls(window)
     expected_texts = {101: "标签文字", 102: "确认", 104: "25", 109: "复制"}
@@ -89,25 +89,22 @@ def check(probe, session):
 
 
 def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("--wine", "--probe", "--target", "--artefacts"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
     wd.stop_on_termination()
     session = wd.Session(args.artefacts)
     try:
         session.start_screen()
         probe = session.start_probe(args.wine.split(";"), args.probe)
-        check(probe, session)
+        check(probe, session, args.target)
         probe.quit()
         print("PASS: the probe read and drove every control of the target")
     finally:
         session.stop()
 
-
-parser = argparse.ArgumentParser(description=__doc__,
-                                 formatter_class=argparse.RawDescriptionHelpFormatter)
-parser.add_argument("--wine", required=True)
-parser.add_argument("--probe", required=True)
-parser.add_argument("--target", required=True)
-parser.add_argument("--artefacts", required=True)
-args = parser.parse_args()
 
 if __name__ == "__main__":
     main()
