@@ -181,6 +181,9 @@ json topLevelWindows(DWORD processId) {
 
 json controls(HWND window) {
     json list = json::array();
+    // The controls share their window's thread: once one did not answer, the others are
+    // not asked (each would cost the whole wait again).
+    bool busy = false;
     for (HWND control : descendants(window)) {
         const std::wstring kind = className(control);
         HWND parent = GetParent(control);
@@ -188,11 +191,15 @@ json controls(HWND window) {
                       {"id", GetDlgCtrlID(control)},
                       {"parent", parent == window ? 0 : GetDlgCtrlID(parent)},
                       {"class", narrow(kind)},
-                      {"text", controlText(control)},
+                      {"text", busy ? json(nullptr) : controlText(control)},
                       {"rect", rectInParent(control)},
                       {"visible", IsWindowVisible(control) != 0}};
-        if (entry["text"].is_null()) entry["kept"] = keptText(control);
-        addClassDetails(control, kind, entry);
+        if (entry["text"].is_null()) {
+            busy = true;
+            entry["kept"] = keptText(control);
+        } else {
+            addClassDetails(control, kind, entry);
+        }
         list.push_back(std::move(entry));
     }
     return list;

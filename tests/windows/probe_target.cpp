@@ -19,7 +19,12 @@ enum : int {
     kChoice = 107,
     kList = 108,
     kCopyButton = 109,
+    kBusyButton = 110,
 };
+
+// How long the busy button keeps the window's thread from its messages, as a blocking
+// network call would.
+constexpr DWORD kBusyMs = 6000;
 
 constexpr int kClosedStatus = 7;
 
@@ -66,6 +71,7 @@ void create(HWND window) {
     child(window, WC_STATICW, L"", 0, kChoice, 80, 70, 120, 20);
     fillList(child(window, WC_LISTVIEWW, L"", LVS_REPORT | WS_BORDER, kList, 10, 100, 200, 100));
     child(window, WC_BUTTONW, L"复制", BS_PUSHBUTTON, kCopyButton, 220, 100, 80, 24);
+    child(window, WC_BUTTONW, L"忙", BS_PUSHBUTTON, kBusyButton, 220, 130, 80, 24);
 }
 
 std::wstring textOf(HWND window, int id) {
@@ -92,6 +98,8 @@ void command(HWND window, int id, int code) {
         SetDlgItemTextW(window, kLabel, answer == IDOK ? L"答了确定" : L"答了取消");
     } else if (id == kCopyButton && code == BN_CLICKED) {
         copyLabel(window);
+    } else if (id == kBusyButton && code == BN_CLICKED) {
+        Sleep(kBusyMs);
     } else if (id == kBetEdit && code == EN_KILLFOCUS) {
         const int value = static_cast<int>(GetDlgItemInt(window, kBetEdit, nullptr, FALSE));
         SendDlgItemMessageW(window, kSlider, TBM_SETPOS, TRUE, value);

@@ -8,8 +8,8 @@ probe_target.exe has one control of each kind the desktop program has, wired the
 The probe must read them (texts, the slider's range, the combo's items, the list's rows
 newest first, the spin limits), drive them (a slider move reaching the edit box, a typed
 value and the focus loss reaching the slider, a combo choice, a copy to the clipboard, a
-message box answered IDOK) and report the program's own exit status after a close
-request. A screenshot of the window goes to DIR (the Chinese texts must show, not boxes).
+message box answered IDOK), read the labels of a window too busy to answer from what the
+system keeps, and report the program's own exit status after a close request. A screenshot of the window goes to DIR (the Chinese texts must show, not boxes).
 COMMAND is the cross build's emulator (';' separates its words).
 """
 import argparse
@@ -78,6 +78,13 @@ def check(probe, session, target):
     text_becomes(probe, window, 101, "答了确定")
     if probe.boxes():
         wd.fail("the message box stayed")
+
+    # A busy window's labels are read from what the system keeps, without waiting for
+    # each of them in turn.
+    probe.do("click", control=controls[110]["hwnd"])
+    wd.wait_for(lambda: (lambda c: c["text"] is None and c.get("kept") == "答了确定")(
+        probe.controls(window)[101]), WAIT_S, "a reading of the busy window")
+    text_becomes(probe, window, 101, "答了确定")
 
     session.screenshot(window["rect"], "probe_target.png")
     if probe.ended() is not None:
