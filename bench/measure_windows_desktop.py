@@ -49,7 +49,8 @@ def measure(args, session):
                                           e2e.START_S, "the main window")
         shown = time.monotonic() - started
         memory = probe.do("memory")
-        results.append((shown, memory["working_set"], e2e.wine_pss_kb(args["program"])))
+        linux = e2e.wine_memory_kb(args["program"])
+        results.append((shown, memory["working_set"], linux[1] if linux else None))
         probe.do("close", window=window["hwnd"])
         probe.exit_status(e2e.STEP_S, "the close request")
     probe.quit()

@@ -240,7 +240,9 @@ def settings(work):
         return {}
     with open(path, "rb") as f:
         text = f.read().decode("gbk")
-    return dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+    # The profile format lets spaces stand around "=".
+    return {key.strip(): value.strip() for key, value in
+            (line.split("=", 1) for line in text.splitlines() if "=" in line)}
 
 
 def start_server(session, server):
@@ -258,32 +260,34 @@ def start_server(session, server):
     wd.fail(f"ssc-server did not listen on 127.0.0.1:{PRIMARY_PORT}")
 
 
-def wine_pss_kb(program):
-    """The proportional set size of the program's Wine process (the program, Wine's DLLs
-    it maps, its heaps; not the wineserver), in kB."""
+def wine_memory_kb(program):
+    """RSS and PSS in kB of the program's Wine process (the program, the Wine DLLs it
+    maps, its heaps; not the wineserver), or None when it is not found. Wine names the
+    process by the program's Windows path."""
     name = os.path.basename(program).encode()
+    found = []
     for entry in os.listdir("/proc"):
         try:
             with open(f"/proc/{entry}/cmdline", "rb") as f:
-                if name not in f.read():
+                if not f.read().split(b"\0")[0].endswith(b"\\" + name):
                     continue
             with open(f"/proc/{entry}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        return int(line.split()[1])
-        except (OSError, ValueError):
+                fields = dict(line.split()[:2] for line in f if line.split()[0] in
+                              ("Rss:", "Pss:"))
+            found.append((int(fields["Rss:"]), int(fields["Pss:"])))
+        except (OSError, ValueError, KeyError, IndexError):
             continue
-    return None
+    return found[0] if len(found) == 1 else None
 
 
 def print_memory(probe, program):
     memory = probe.do("memory")
-    pss = wine_pss_kb(program)
-    print("figure: working set after start-up %.1f MB (peak %.1f MB, private %.1f MB), "
-          "PSS of its Wine process %s" % (
+    linux = wine_memory_kb(program)
+    print("figure: after start-up, working set %.1f MB (peak %.1f MB) as Windows reports it; "
+          "its Wine process %s" % (
               memory["working_set"] / 2**20, memory["peak_working_set"] / 2**20,
-              memory["private"] / 2**20, "%.1f MB" % (pss / 1024) if pss else "unknown"),
-          flush=True)
+              "RSS %.1f MB, PSS %.1f MB" % (linux[0] / 1024, linux[1] / 1024) if linux
+              else "not found"), flush=True)
 
 
 def check_draws(program, sscplan):

@@ -16,7 +16,7 @@
 //   click / slide {"position"} / type {"text"} / choose {"index"}   {"control": H}
 //   close {"window": H}
 //   press {"window": H, "button": ID}
-//   memory                                        -> working set, peak, private bytes
+//   memory                                        -> working set and its peak
 //   wait {"ms": N}                                -> "ended", "status"
 //   quit
 #include <windows.h>
@@ -112,17 +112,14 @@ json waitForEnd(const json& command, const Started& started) {
 }
 
 json memory(const Started& started) {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     if (started.process == nullptr ||
-        !GetProcessMemoryInfo(started.process,
-                              reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                              sizeof counters)) {
+        !GetProcessMemoryInfo(started.process, &counters, sizeof counters)) {
         return done("no memory figures for the program");
     }
     return {{"ok", true},
             {"working_set", counters.WorkingSetSize},
-            {"peak_working_set", counters.PeakWorkingSetSize},
-            {"private", counters.PrivateUsage}};
+            {"peak_working_set", counters.PeakWorkingSetSize}};
 }
 
 json run(const json& command, Started& started, bool& quit) {
