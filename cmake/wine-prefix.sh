@@ -28,12 +28,14 @@ wine_session_environment() {
 
 # wine_prefix_copy FROM TO: a prefix that shares nothing writable with FROM. The DLLs and
 # programs Wine put there (nearly all of its 700 MB) are never written to, so they are hard
-# links; the registry, the ini files and every other file are copies of their own.
+# links; the registry, the ini files and every other file are copies of their own. Copied
+# with cp, not tar: a copy of the same prefix made at the same moment links those files
+# too, which changes their ctime, and tar then fails on a file "changed as we read it".
 wine_prefix_copy() {
   local from=$1 to=$2
   cp -al "$from" "$to"
-  wine_prefix_writable "$from" | (cd "$to" && xargs -0 rm -f)
-  wine_prefix_writable "$from" | (cd "$from" && tar --null -T - -cf -) | (cd "$to" && tar -xpf -)
+  wine_prefix_writable "$from" | (cd "$to" && xargs -0 -r rm -f)
+  wine_prefix_writable "$from" | (cd "$from" && xargs -0 -r cp -p --parents -t "$to")
 }
 
 # wine_prefix_writable PREFIX: the files of PREFIX that a program may write, NUL-separated.
