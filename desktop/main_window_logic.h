@@ -62,6 +62,9 @@ class MainWindowLogic final : public StartupHost {
     // The window was closed, by its close button or any close request of the system.
     void onClosed();
 
+    // Whether start-up is done (the web panel's rule keeps its page from then on).
+    bool startupDone() const { return s_.state.startupDone; }
+
     // Where the copy confirmation's stem points, in screen coordinates: the middle of the
     // copy button's top edge.
     Point balloonPoint() const;

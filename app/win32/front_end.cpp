@@ -1,0 +1,78 @@
+#include "app/win32/front_end.h"
+
+#include <windows.h>
+
+#include "app/win32/loading_window.h"
+#include "app/win32/main_window.h"
+#include "app/win32/web_panel.h"
+#include "desktop/main_window_logic.h"
+#include "desktop/navigation_rule.h"
+#include "platform/win32/wide_text.h"
+
+namespace sscplan {
+namespace {
+
+// The main window bound to the shared logic for its whole life.
+class BoundMainWindow final : public Win32MainWindow {
+  public:
+    BoundMainWindow(MainWindowLogic& logic, const Win32WebPanelFactory& makeWebPanel)
+        : Win32MainWindow(eventsOf(logic), makeWebPanel), logic_(logic) {
+        logic_.bind(this);
+    }
+    ~BoundMainWindow() override { logic_.bind(nullptr); }
+
+  private:
+    static Win32WindowEvents eventsOf(MainWindowLogic& logic) {
+        return {
+            [&logic](int position) { logic.onBetBarMoved(position); },
+            [&logic] { logic.onBetEditLostFocus(); },
+            [&logic] { logic.onConfirmBetCount(); },
+            [&logic] { logic.applyFormulaPeriods(); },
+            [&logic] { logic.onCleanPlan(); },
+            [&logic] { logic.onCopyPlan(); },
+            [&logic] { logic.onMinimise(); },
+            [&logic] { logic.onDrawTimer(); },
+            [&logic] { logic.onClosed(); },
+        };
+    }
+
+    MainWindowLogic& logic_;
+};
+
+}  // namespace
+
+Win32FrontEnd::Win32FrontEnd() = default;
+Win32FrontEnd::~Win32FrontEnd() = default;
+
+std::unique_ptr<LoadingWindow> Win32FrontEnd::createLoadingWindow(
+    std::string caption, std::function<void()> onUserClose) {
+    return std::make_unique<Win32LoadingWindow>(std::move(caption), std::move(onUserClose));
+}
+
+std::unique_ptr<MainWindowSurface> Win32FrontEnd::createMainWindow(MainWindowLogic& logic) {
+    navigation_ = std::make_unique<NavigationRule>([&logic] { return logic.startupDone(); }, urls_);
+    const Win32WebPanelFactory makeWebPanel = [this](HWND parent, int id, const RECT& place) {
+        return Win32WebPanel::create(parent, id, place, *navigation_);
+    };
+    return std::make_unique<BoundMainWindow>(logic, makeWebPanel);
+}
+
+std::string Win32FrontEnd::currentDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(length, L'\0');
+    const DWORD copied = GetCurrentDirectoryW(length, path.data());
+    path.resize(copied < length ? copied : 0);
+    return narrow(path);
+}
+
+void Win32FrontEnd::runMessageLoop() {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Win32FrontEnd::quit() { PostQuitMessage(0); }
+
+}  // namespace sscplan
