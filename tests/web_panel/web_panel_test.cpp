@@ -1,0 +1,141 @@
+#include "app/win32/web_panel.h"
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <ole2.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "desktop/navigation_rule.h"
+#include "platform/ports.h"
+
+namespace sscplan {
+namespace {
+
+constexpr int kPanelId = 4711;
+constexpr wchar_t kParentClass[] = L"SscplanWebPanelTestParent";
+
+class NoUrls final : public UrlOpener {
+  public:
+    void open(const std::string& url) override { ADD_FAILURE() << "opened " << url; }
+};
+
+// Ends the test program when the panel hangs (a dialog waiting for a click, a wait on the
+// network): a guard against hanging forever, not a measure of time.
+class HangGuard {
+  public:
+    HangGuard()
+        : watcher_([this] {
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::minutes(2), [this] { return finished_; })) {
+                  std::fputs("the web panel hung\n", stderr);
+                  std::fflush(stderr);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+          }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        watcher_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread watcher_;
+};
+
+BOOL CALLBACK countWindow(HWND window, LPARAM count) {
+    if (IsWindowVisible(window)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+BOOL CALLBACK countAnyWindow(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int childWindows(HWND parent) {
+    int count = 0;
+    EnumChildWindows(parent, countAnyWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+int visibleThreadWindows() {
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The HTML engine's document class, which a browser control cannot show a page without.
+bool htmlEngineInstalled() {
+    const CLSID htmlDocument = {
+        0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
+    OleInitialize(nullptr);
+    IClassFactory* factory = nullptr;
+    const bool found =
+        SUCCEEDED(CoGetClassObject(htmlDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)));
+    if (factory != nullptr) factory->Release();
+    OleUninitialize();
+    return found;
+}
+
+bool underWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+class WebPanelTest : public testing::Test {
+  protected:
+    WebPanelTest() {
+        WNDCLASSEXW parentClass{};
+        parentClass.cbSize = sizeof(parentClass);
+        parentClass.lpfnWndProc = DefWindowProcW;
+        parentClass.hInstance = GetModuleHandleW(nullptr);
+        parentClass.lpszClassName = kParentClass;
+        RegisterClassExW(&parentClass);
+        parent = CreateWindowExW(0, kParentClass, L"main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~WebPanelTest() override { DestroyWindow(parent); }
+
+    HWND parent = nullptr;
+    NoUrls urls;
+    NavigationRule rule{[] { return false; }, urls};
+};
+
+TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
+    // The test session runs Wine with its HTML engine switched off, as Debian ships none.
+    if (underWine()) {
+        ASSERT_FALSE(htmlEngineInstalled());
+    }
+    if (htmlEngineInstalled()) GTEST_SKIP() << "this system has the HTML engine";
+    ASSERT_NE(parent, nullptr);
+    const int visibleBefore = visibleThreadWindows();
+    HangGuard guard;
+    // Twice: the second attempt meets what the first may have left (the host's window
+    // class, OLE started on the thread) and must end the same way.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(Win32WebPanel::create(parent, kPanelId, RECT{10, 20, 269, 420}, rule), nullptr);
+        EXPECT_EQ(GetDlgItem(parent, kPanelId), nullptr);
+        EXPECT_EQ(childWindows(parent), 0);
+        // No dialog: no window of this thread came up.
+        EXPECT_EQ(visibleThreadWindows(), visibleBefore);
+    }
+    // OLE is ended as often as it was started: the thread is free for another apartment.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(apartment, S_OK);
+    if (SUCCEEDED(apartment)) CoUninitialize();
+}
+
+}  // namespace
+}  // namespace sscplan
