@@ -1,9 +1,12 @@
 #include "app/win32/web_panel.h"
 
+#include "app/win32/browser_control.h"
+
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <ole2.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -63,6 +66,36 @@ BOOL CALLBACK countAnyWindow(HWND, LPARAM count) {
     return TRUE;
 }
 
+BOOL CALLBACK firstWindow(HWND window, LPARAM found) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The browser's own window inside the panel's host window.
+HWND browserWindowIn(HWND host) {
+    HWND found = nullptr;
+    EnumChildWindows(host, firstWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+using Size = std::array<LONG, 2>;
+using Place = std::array<LONG, 4>;
+
+Size clientSize(HWND window) {
+    RECT area{};
+    GetClientRect(window, &area);
+    return {area.right - area.left, area.bottom - area.top};
+}
+
+Place corners(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+Place placeInParent(HWND window) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+    return corners(place);
+}
+
 int childWindows(HWND parent) {
     int count = 0;
     EnumChildWindows(parent, countAnyWindow, reinterpret_cast<LPARAM>(&count));
@@ -73,20 +106,6 @@ int visibleThreadWindows() {
     int count = 0;
     EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&count));
     return count;
-}
-
-// The HTML engine's document class, which a browser control cannot show a page without.
-bool htmlEngineInstalled() {
-    const CLSID htmlDocument = {
-        0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
-    OleInitialize(nullptr);
-    IClassFactory* factory = nullptr;
-    const bool found =
-        SUCCEEDED(CoGetClassObject(htmlDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                   reinterpret_cast<void**>(&factory)));
-    if (factory != nullptr) factory->Release();
-    OleUninitialize();
-    return found;
 }
 
 bool underWine() {
@@ -115,9 +134,9 @@ class WebPanelTest : public testing::Test {
 TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
     // The test session runs Wine with its HTML engine switched off, as Debian ships none.
     if (underWine()) {
-        ASSERT_FALSE(htmlEngineInstalled());
+        ASSERT_FALSE(htmlEngineAvailable());
     }
-    if (htmlEngineInstalled()) GTEST_SKIP() << "this system has the HTML engine";
+    if (htmlEngineAvailable()) GTEST_SKIP() << "this system has the HTML engine";
     ASSERT_NE(parent, nullptr);
     const int visibleBefore = visibleThreadWindows();
     HangGuard guard;
@@ -132,6 +151,37 @@ TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
         EXPECT_EQ(visibleThreadWindows(), visibleBefore);
     }
     // OLE is ended as often as it was started: the thread is free for another apartment.
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(apartment, S_OK);
+    if (SUCCEEDED(apartment)) CoUninitialize();
+}
+
+// The control hosted in place, whatever the engine: Wine's own browser object takes the
+// panel's sites and makes its window inside the host even with no HTML engine to show.
+TEST_F(WebPanelTest, TheBrowserControlLivesInPlaceInItsHostAndFollowsItsRect) {
+    ASSERT_NE(parent, nullptr);
+    HangGuard guard;
+    const RECT first{10, 20, 269, 420};
+    auto panel = embedBrowserControl(parent, kPanelId, first, rule);
+    ASSERT_NE(panel, nullptr);
+    const HWND host = GetDlgItem(parent, kPanelId);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(placeInParent(host), corners(first));
+    const HWND browser = browserWindowIn(host);
+    ASSERT_NE(browser, nullptr) << "the browser made no window in the host";
+    EXPECT_EQ(clientSize(browser), clientSize(host));
+
+    const RECT moved{30, 40, 330, 640};
+    panel->setRect(moved);
+    EXPECT_EQ(placeInParent(host), corners(moved));
+    EXPECT_EQ(clientSize(browser), (Size{300, 600}));
+
+    // Only web pages: these never reach the browser.
+    panel->navigate("file:///C:/windows/win.ini");
+    panel->navigate("javascript:alert(1)");
+
+    panel.reset();
+    EXPECT_EQ(childWindows(parent), 0);
     const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     EXPECT_EQ(apartment, S_OK);
     if (SUCCEEDED(apartment)) CoUninitialize();
