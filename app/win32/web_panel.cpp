@@ -8,8 +8,10 @@ namespace sscplan {
 namespace {
 
 // The HTML engine's document: the browser control shows nothing without it. A system
-// without the engine (Wine without its HTML add-on, a Windows with the engine removed)
-// still creates the browser object itself, so the panel asks for the document's class.
+// without the engine still creates the browser object itself, so the panel makes a blank
+// document first. Under Wine that fails at once, with no dialog, both where its HTML
+// engine is switched off (mshtml disabled) and where the engine's add-on is missing (as
+// Debian ships it: "Could not find Wine Gecko"); asking for the class alone would pass there.
 constexpr CLSID kHtmlDocument = {
     0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
 
@@ -18,13 +20,13 @@ constexpr CLSID kHtmlDocument = {
 bool htmlEngineAvailable() {
     // S_FALSE too: OLE was started on this thread before, and each start has its end.
     if (FAILED(OleInitialize(nullptr))) return false;
-    IClassFactory* factory = nullptr;
-    const bool found =
-        SUCCEEDED(CoGetClassObject(kHtmlDocument, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                   reinterpret_cast<void**>(&factory)));
-    if (factory != nullptr) factory->Release();
+    IUnknown* document = nullptr;
+    const bool made =
+        SUCCEEDED(CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&document)));
+    if (document != nullptr) document->Release();
     OleUninitialize();
-    return found;
+    return made;
 }
 
 std::unique_ptr<Win32WebPanel> Win32WebPanel::create(HWND parent, int controlId, const RECT& rect,

@@ -132,7 +132,8 @@ class WebPanelTest : public testing::Test {
 };
 
 TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
-    // The test session runs Wine with its HTML engine switched off, as Debian ships none.
+    // Wine here has no HTML engine: the test session switches it off, and Debian's Wine has
+    // none to load anyway (run by hand without the switch, this test passes the same).
     if (underWine()) {
         ASSERT_FALSE(htmlEngineAvailable());
     }
