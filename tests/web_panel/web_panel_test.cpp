@@ -15,6 +15,7 @@
 
 #include "desktop/navigation_rule.h"
 #include "platform/ports.h"
+#include "tests/support/raw_http_server.h"
 
 namespace sscplan {
 namespace {
@@ -112,7 +113,7 @@ bool underWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-class WebPanelTest : public testing::Test {
+class WebPanelTest : public ::testing::Test {
   protected:
     WebPanelTest() {
         WNDCLASSEXW parentClass{};
@@ -127,8 +128,9 @@ class WebPanelTest : public testing::Test {
     ~WebPanelTest() override { DestroyWindow(parent); }
 
     HWND parent = nullptr;
+    bool started = false;
     NoUrls urls;
-    NavigationRule rule{[] { return false; }, urls};
+    NavigationRule rule{[this] { return started; }, urls};
 };
 
 TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
@@ -177,15 +179,36 @@ TEST_F(WebPanelTest, TheBrowserControlLivesInPlaceInItsHostAndFollowsItsRect) {
     EXPECT_EQ(placeInParent(host), corners(moved));
     EXPECT_EQ(clientSize(browser), (Size{300, 600}));
 
-    // Only web pages: these never reach the browser.
-    panel->navigate("file:///C:/windows/win.ini");
-    panel->navigate("javascript:alert(1)");
-
     panel.reset();
     EXPECT_EQ(childWindows(parent), 0);
     const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     EXPECT_EQ(apartment, S_OK);
     if (SUCCEEDED(apartment)) CoUninitialize();
+}
+
+// The program's own load after start-up goes through the panel's listener to the network,
+// where a followed navigation would have been refused and handed out (NoUrls fails then);
+// an address that is no web page never leaves. Wine's browser fetches the page before it
+// finds no engine to show it in.
+TEST_F(WebPanelTest, TheProgramsOwnLoadGoesOutAfterStartUpAndOnlyForAWebPage) {
+    ASSERT_NE(parent, nullptr);
+    HangGuard guard;
+    testing::RawHttpServer server(
+        [](const std::string&) { return testing::RawHttpServer::response("204 No Content", ""); });
+    auto panel = embedBrowserControl(parent, kPanelId, RECT{0, 0, 259, 400}, rule);
+    ASSERT_NE(panel, nullptr);
+    started = true;
+    panel->navigate("ftp://127.0.0.1:" + std::to_string(server.port()) + "/not-a-page");
+    panel->navigate(server.url("/panel?from=program"));
+    // A bounded wait for the request, answering the window's messages meanwhile.
+    for (int turn = 0; turn < 3000 && server.requests().empty(); ++turn) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(10);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /panel?from=program HTTP/1.1\r\n", 0), 0u) << requests[0];
 }
 
 }  // namespace
