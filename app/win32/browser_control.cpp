@@ -34,7 +34,7 @@ HWND createHost(HWND parent, int controlId, const RECT& rect) {
 }
 
 // The browser control in place in a window of its own, listening to its browser until it
-// is destroyed. Every step of create() that fails leaves the destructor what to undo.
+// is destroyed. Whichever step of start() fails, the destructor undoes what came before.
 class OleWebPanel final : public Win32WebPanel {
   public:
     OleWebPanel() = default;
