@@ -109,6 +109,15 @@ int visibleThreadWindows() {
     return count;
 }
 
+// No window of a panel left in `parent`, and OLE ended as often as it was started: the
+// thread is free for another apartment.
+void expectNothingLeftIn(HWND parent) {
+    EXPECT_EQ(childWindows(parent), 0);
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(apartment, S_OK);
+    if (SUCCEEDED(apartment)) CoUninitialize();
+}
+
 bool underWine() {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
@@ -149,14 +158,10 @@ TEST_F(WebPanelTest, WithoutTheHtmlEngineThereIsNoPanelAndNothingLeftBehind) {
         SCOPED_TRACE(attempt);
         EXPECT_EQ(Win32WebPanel::create(parent, kPanelId, RECT{10, 20, 269, 420}, rule), nullptr);
         EXPECT_EQ(GetDlgItem(parent, kPanelId), nullptr);
-        EXPECT_EQ(childWindows(parent), 0);
+        expectNothingLeftIn(parent);
         // No dialog: no window of this thread came up.
         EXPECT_EQ(visibleThreadWindows(), visibleBefore);
     }
-    // OLE is ended as often as it was started: the thread is free for another apartment.
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    EXPECT_EQ(apartment, S_OK);
-    if (SUCCEEDED(apartment)) CoUninitialize();
 }
 
 // The control hosted in place, whatever the engine: Wine's own browser object takes the
@@ -180,10 +185,7 @@ TEST_F(WebPanelTest, TheBrowserControlLivesInPlaceInItsHostAndFollowsItsRect) {
     EXPECT_EQ(clientSize(browser), (Size{300, 600}));
 
     panel.reset();
-    EXPECT_EQ(childWindows(parent), 0);
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    EXPECT_EQ(apartment, S_OK);
-    if (SUCCEEDED(apartment)) CoUninitialize();
+    expectNothingLeftIn(parent);
 }
 
 // The program's own load after start-up goes through the panel's listener to the network,
