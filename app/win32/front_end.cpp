@@ -6,38 +6,25 @@
 #include "app/win32/main_window.h"
 #include "app/win32/web_panel.h"
 #include "desktop/main_window_logic.h"
-#include "desktop/navigation_rule.h"
 #include "platform/win32/wide_text.h"
 
 namespace sscplan {
 namespace {
 
-// The main window bound to the shared logic for its whole life.
-class BoundMainWindow final : public Win32MainWindow {
-  public:
-    BoundMainWindow(MainWindowLogic& logic, const Win32WebPanelFactory& makeWebPanel)
-        : Win32MainWindow(eventsOf(logic), makeWebPanel), logic_(logic) {
-        logic_.bind(this);
-    }
-    ~BoundMainWindow() override { logic_.bind(nullptr); }
-
-  private:
-    static Win32WindowEvents eventsOf(MainWindowLogic& logic) {
-        return {
-            [&logic](int position) { logic.onBetBarMoved(position); },
-            [&logic] { logic.onBetEditLostFocus(); },
-            [&logic] { logic.onConfirmBetCount(); },
-            [&logic] { logic.applyFormulaPeriods(); },
-            [&logic] { logic.onCleanPlan(); },
-            [&logic] { logic.onCopyPlan(); },
-            [&logic] { logic.onMinimise(); },
-            [&logic] { logic.onDrawTimer(); },
-            [&logic] { logic.onClosed(); },
-        };
-    }
-
-    MainWindowLogic& logic_;
-};
+// Every event of the window goes to the shared logic's handler.
+Win32WindowEvents eventsOf(MainWindowLogic& logic) {
+    return {
+        [&logic](int position) { logic.onBetBarMoved(position); },
+        [&logic] { logic.onBetEditLostFocus(); },
+        [&logic] { logic.onConfirmBetCount(); },
+        [&logic] { logic.applyFormulaPeriods(); },
+        [&logic] { logic.onCleanPlan(); },
+        [&logic] { logic.onCopyPlan(); },
+        [&logic] { logic.onMinimise(); },
+        [&logic] { logic.onDrawTimer(); },
+        [&logic] { logic.onClosed(); },
+    };
+}
 
 }  // namespace
 

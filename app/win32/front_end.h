@@ -7,8 +7,6 @@
 
 namespace sscplan {
 
-class NavigationRule;
-
 // The Win32 front end: the system's message boxes, the thread's message queue, the shell's
 // browser hand-over, and the two windows over the Win32 API and the common controls.
 class Win32FrontEnd final : public FrontEnd {
@@ -32,7 +30,6 @@ class Win32FrontEnd final : public FrontEnd {
     Win32MessageBoxes messages_;
     Win32EventPump events_;
     Win32UrlOpener urls_;
-    std::unique_ptr<NavigationRule> navigation_;
 };
 
 }  // namespace sscplan

@@ -1,4 +1,4 @@
-#include "app/draw_timer.h"
+#include "desktop/draw_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/startup_sequence.h"
+#include "desktop/startup_sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,15 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_state.h"
 #include "common/edition.h"
+#include "desktop/app_state.h"
 
 namespace sscplan {
 
 class Clock;
+class FrontEnd;
 class HttpTransport;
-class MainWindow;
+class MainWindowSurface;
 class MessageBoxes;
 class ProcessStarter;
 class ProgramEnd;
@@ -21,7 +22,7 @@ struct ProgramParts;
 // SSCPLAN_PRIMARY_HOST) on port 19300, the fallback on this machine's port 19200.
 Endpoints fixedEndpoints();
 
-// Ports a test replaces; a null entry means the program's own Qt or POSIX one.
+// Ports a test replaces; a null entry means the front end's or the platform's own one.
 struct ProgramPorts {
     MessageBoxes* messages = nullptr;
     UrlOpener* urls = nullptr;
@@ -33,13 +34,14 @@ struct ProgramPorts {
 
 // The composition root: creates every process-wide object once, runs the module
 // initialisers and the main window's start-up, and releases everything in order when it
-// is destroyed (the exit routine). Needs a QApplication.
+// is destroyed (the exit routine). The window toolkit comes in as `frontEnd`, which
+// outlives the program.
 class Program {
   public:
     // `edition` replaces this build's edition (before its bet-count range is derived);
     // the program itself always runs with its own.
-    explicit Program(Endpoints endpoints, ProgramPorts ports = {},
-                     std::optional<EditionInfo> edition = std::nullopt);
+    Program(FrontEnd& frontEnd, Endpoints endpoints, ProgramPorts ports = {},
+            std::optional<EditionInfo> edition = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -50,11 +52,11 @@ class Program {
     // The initialisers up to the loaded, still hidden main window whose creation handler
     // has not run yet. start() does this first.
     void loadMainWindow();
-    // start, then the message loop until the main window is closed. Always 0.
+    // start, then the front end's message loop until the main window is closed. Always 0.
     int run();
 
     // The main window; nullptr before it is loaded and after a failed start.
-    MainWindow* window() const;
+    MainWindowSurface* window() const;
     ProgramParts& parts() { return *parts_; }
 
   private:

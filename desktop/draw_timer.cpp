@@ -1,4 +1,4 @@
-#include "app/draw_timer.h"
+#include "desktop/draw_timer.h"
 
 #include "draws/draw_clock.h"
 #include "draws/draw_display.h"

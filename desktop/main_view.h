@@ -6,14 +6,14 @@
 
 namespace sscplan {
 
-class MainWindow;
+class MainWindowSurface;
 
 // The one place through which the draw data and the settings controls of the main window
 // are written and read. Holds nothing but the window it writes into; before bind (or
 // after the window is gone) writes do nothing and reads give 0.
 class MainView final : public DrawView {
   public:
-    void bind(MainWindow* window) { window_ = window; }
+    void bind(MainWindowSurface* window) { window_ = window; }
 
     void showDrawTime(const std::string& text) override;
     void addHistoryRow(const std::string& period, const std::string& numbers) override;
@@ -27,7 +27,7 @@ class MainView final : public DrawView {
     void setBetCount(std::int32_t n);
 
   private:
-    MainWindow* window_ = nullptr;
+    MainWindowSurface* window_ = nullptr;
 };
 
 }  // namespace sscplan

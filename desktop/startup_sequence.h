@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/startup_host.h"
+#include "desktop/app_state.h"
+#include "desktop/startup_host.h"
 #include "draws/draw_record.h"
 #include "platform/program_ports.h"
 

@@ -1,4 +1,4 @@
-#include "app/startup_sequence.h"
+#include "desktop/startup_sequence.h"
 
 #include "client/cloud_client.h"
 #include "client/web_address.h"
