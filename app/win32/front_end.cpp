@@ -37,11 +37,10 @@ std::unique_ptr<LoadingWindow> Win32FrontEnd::createLoadingWindow(
 }
 
 std::unique_ptr<MainWindowSurface> Win32FrontEnd::createMainWindow(MainWindowLogic& logic) {
-    navigation_ = std::make_unique<NavigationRule>([&logic] { return logic.startupDone(); }, urls_);
-    const Win32WebPanelFactory makeWebPanel = [this](HWND parent, int id, const RECT& place) {
-        return Win32WebPanel::create(parent, id, place, *navigation_);
+    const Win32WebPanelFactory makeWebPanel = [&logic](HWND parent, int id, const RECT& place) {
+        return Win32WebPanel::create(parent, id, place, logic.navigation());
     };
-    return std::make_unique<BoundMainWindow>(logic, makeWebPanel);
+    return std::make_unique<Win32MainWindow>(eventsOf(logic), makeWebPanel);
 }
 
 std::string Win32FrontEnd::currentDirectory() {
