@@ -5,6 +5,7 @@
 #include "app/win32/dpi.h"
 #include "app/win32/ports.h"
 #include "app/win32/resources.h"
+#include "app/win32/window_support.h"
 #include "desktop/window_layout.h"
 #include "platform/win32/wide_text.h"
 
@@ -14,18 +15,6 @@ namespace {
 const wchar_t* const kClassName = L"SscplanLoadingWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 const COLORREF kBackground = RGB(0xfb, 0xf4, 0xea);
-
-void registerClass(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW cls{};
-    if (GetClassInfoExW(instance, kClassName, &cls)) return;
-    cls.cbSize = sizeof(cls);
-    cls.lpfnWndProc = procedure;
-    cls.hInstance = instance;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON));
-    cls.lpszClassName = kClassName;
-    RegisterClassExW(&cls);
-}
 
 }  // namespace
 
@@ -40,7 +29,8 @@ Win32LoadingWindow::~Win32LoadingWindow() {
 bool Win32LoadingWindow::show(const std::string& text) {
     if (window_) return false;
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    registerClass(instance, &Win32LoadingWindow::procedure);
+    registerWindowClass(kClassName, &Win32LoadingWindow::procedure,
+                        LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON)));
     if (!picture_) picture_.emplace(SSCPLAN_PICTURE_LOADING);
     if (!background_) background_ = CreateSolidBrush(kBackground);
 
@@ -95,15 +85,11 @@ void Win32LoadingWindow::drawItem(const DRAWITEMSTRUCT& item) {
         picture_->draw(dc, area);
         return;
     }
-    const int length = GetWindowTextLengthW(item.hwndItem);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    GetWindowTextW(item.hwndItem, text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
+    const std::wstring text = windowText(item.hwndItem);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     HGDIOBJ previous = SelectObject(dc, fonts_.font(kDefaultFontPixels, false, dpi_));
-    DrawTextW(dc, text.c_str(), length, &area,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
 }
 

@@ -11,6 +11,7 @@
 #include "app/win32/plan_box_edit.h"
 #include "app/win32/resources.h"
 #include "app/win32/web_panel.h"
+#include "app/win32/window_support.h"
 #include "platform/win32/wide_text.h"
 
 namespace sscplan {
@@ -28,27 +29,6 @@ constexpr int kComboDropHeight = 90;
 constexpr int kSpinEditFontPixels = 11;
 
 HMENU idOf(ControlId id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
-
-void registerClass(const wchar_t* name, WNDPROC procedure, HICON icon) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW cls{};
-    if (GetClassInfoExW(instance, name, &cls)) return;
-    cls.cbSize = sizeof(cls);
-    cls.lpfnWndProc = procedure;
-    cls.hInstance = instance;
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hIcon = icon;
-    cls.lpszClassName = name;
-    RegisterClassExW(&cls);
-}
-
-std::wstring windowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(copied, 0)));
-    return text;
-}
 
 void moveWindow(HWND window, const RECT& place) {
     SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left,
@@ -94,9 +74,9 @@ Win32MainWindow::Win32MainWindow(Win32WindowEvents events, const Win32WebPanelFa
       minimisePicture_(SSCPLAN_PICTURE_MINIMISE),
       white_(CreateSolidBrush(RGB(255, 255, 255))) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    registerClass(kWindowClass, &Win32MainWindow::procedure,
-                  LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON)));
-    registerClass(kCanvasClass, &Win32MainWindow::canvasProcedure, nullptr);
+    registerWindowClass(kWindowClass, &Win32MainWindow::procedure,
+                        LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON)));
+    registerWindowClass(kCanvasClass, &Win32MainWindow::canvasProcedure, nullptr);
     CreateWindowExW(0, kWindowClass, L"", kWindowStyle, kMainWindowRect.left, kMainWindowRect.top,
                     kMainWindowRect.width, kMainWindowRect.height, nullptr, nullptr, instance,
                     this);
@@ -290,36 +270,31 @@ void Win32MainWindow::setCaption(const std::string& text) {
     SetWindowTextW(window_, widen(text).c_str());
 }
 
-void Win32MainWindow::setText(ControlId id, const std::string& text) {
+HWND Win32MainWindow::textWindow(ControlId id) const {
     const Control* found = find(id);
-    if (!found || !found->window) return;
+    if (!found) return nullptr;
     switch (found->spec->kind) {
         case ControlKind::kTransparentLabel:
         case ControlKind::kLabel:
         case ControlKind::kButton:
         case ControlKind::kPlanEdit:
         case ControlKind::kSpinEdit:
-            SetWindowTextW(found->window, widen(text).c_str());
-            InvalidateRect(found->window, nullptr, FALSE);
-            return;
+            return found->window;
         default:
-            return;
+            return nullptr;
+    }
+}
+
+void Win32MainWindow::setText(ControlId id, const std::string& text) {
+    if (HWND window = textWindow(id)) {
+        SetWindowTextW(window, widen(text).c_str());
+        InvalidateRect(window, nullptr, FALSE);
     }
 }
 
 std::string Win32MainWindow::text(ControlId id) const {
-    const Control* found = find(id);
-    if (!found || !found->window) return {};
-    switch (found->spec->kind) {
-        case ControlKind::kTransparentLabel:
-        case ControlKind::kLabel:
-        case ControlKind::kButton:
-        case ControlKind::kPlanEdit:
-        case ControlKind::kSpinEdit:
-            return narrow(windowText(found->window));
-        default:
-            return {};
-    }
+    HWND window = textWindow(id);
+    return window ? narrow(windowText(window)) : std::string();
 }
 
 void Win32MainWindow::setRect(ControlId id, Rect rect) {

@@ -104,6 +104,8 @@ class Win32MainWindow : public MainWindowSurface {
     Control* find(ControlId id);
     const Control* find(ControlId id) const;
     HWND windowOf(ControlId id, ControlKind kind) const;
+    // The window of a control that has a text (labels, buttons, the edits).
+    HWND textWindow(ControlId id) const;
 
     Win32WindowEvents events_;
     HWND window_ = nullptr;

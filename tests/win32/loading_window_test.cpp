@@ -16,8 +16,13 @@ std::string textOf(HWND window) {
     return narrow(text);
 }
 
-TEST(Win32LoadingWindowTest, ShowsItsCaptionPictureAndTextOnce) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+// The picture is decoded through COM (WIC), as in the program.
+class Win32LoadingWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+};
+
+TEST_F(Win32LoadingWindowTest, ShowsItsCaptionPictureAndTextOnce) {
     int userCloses = 0;
     Win32LoadingWindow loading("版本标题", [&userCloses] { ++userCloses; });
     ASSERT_TRUE(loading.show("正在连接服务器……"));
@@ -39,7 +44,7 @@ TEST(Win32LoadingWindowTest, ShowsItsCaptionPictureAndTextOnce) {
     EXPECT_EQ(userCloses, 0);
 }
 
-TEST(Win32LoadingWindowTest, TheUsersCloseRunsItsHandler) {
+TEST_F(Win32LoadingWindowTest, TheUsersCloseRunsItsHandler) {
     int userCloses = 0;
     Win32LoadingWindow loading("标题", [&userCloses] { ++userCloses; });
     ASSERT_TRUE(loading.show("正在获取网络数据,请稍后……"));
