@@ -1,4 +1,4 @@
-#include "app/draw_timer.h"
+#include "desktop/draw_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "plans/plan_prototypes.h"
 #include "plans/plan_spec.h"
 #include "platform/clock.h"
-#include "tests/app/app_fakes.h"
+#include "tests/desktop/app_fakes.h"
 
 namespace sscplan {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/startup_host.h"
 #include "client/cloud_client.h"
 #include "client/init_settings.h"
+#include "desktop/startup_host.h"
 #include "platform/clock.h"
 #include "platform/draw_view.h"
 #include "platform/http.h"

@@ -1,4 +1,4 @@
-#include "app/startup_sequence.h"
+#include "desktop/startup_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "plans/plan_engine.h"
 #include "plans/plan_prototypes.h"
 #include "platform/clock.h"
-#include "tests/app/app_fakes.h"
+#include "tests/desktop/app_fakes.h"
 #include "update/update_check.h"
 
 namespace sscplan {
