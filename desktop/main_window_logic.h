@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/app_state.h"
+#include "desktop/navigation_rule.h"
 #include "desktop/startup_host.h"
 #include "desktop/window_layout.h"
 
@@ -17,6 +18,7 @@ class MessageBoxes;
 class PlanBoard;
 class PlanBox;
 class StartupSequence;
+class UrlOpener;
 struct EditionInfo;
 
 // What the main window's handlers work with. Every reference outlives the handlers.
@@ -28,6 +30,7 @@ struct MainWindowServices {
     StartupSequence& startup;
     PlanBoard& board;
     MessageBoxes& messages;
+    UrlOpener& urls;                    // where the web panel's followed addresses go
     std::function<void()> onDrawTimer;  // every tick of the countdown timer
     std::function<void()> onClosed;     // the window was closed: the program ends
 };
@@ -62,6 +65,10 @@ class MainWindowLogic final : public StartupHost {
     // The window was closed, by its close button or any close request of the system.
     void onClosed();
 
+    // The web panel's rule: every navigation and new-window request of its page goes
+    // through it.
+    NavigationRule& navigation() { return navigation_; }
+
     // Where the copy confirmation's stem points, in screen coordinates: the middle of the
     // copy button's top edge.
     Point balloonPoint() const;
@@ -72,6 +79,7 @@ class MainWindowLogic final : public StartupHost {
     MainWindowServices s_;
     MainWindowSurface* surface_ = nullptr;
     std::unique_ptr<PlanBox> planBox_;
+    NavigationRule navigation_;
 };
 
 }  // namespace sscplan

@@ -44,7 +44,8 @@ class MainWindowSurface {
 
     // Report list: no rows; a new top row with column texts.
     virtual void clearRows(ControlId id) = 0;
-    virtual void insertTopRow(ControlId id, const std::string& first, const std::string& second) = 0;
+    virtual void insertTopRow(ControlId id, const std::string& first,
+                              const std::string& second) = 0;
 
     // The countdown timer: a period in milliseconds; 0 stops it.
     virtual void setTimerPeriod(int milliseconds) = 0;

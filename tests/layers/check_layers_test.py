@@ -42,6 +42,15 @@ CASES = [
     ("platform/process.cpp", "<signal.h>", True),
     ("updater/updater_window.cpp", "<QWidget>", True),
     ("common/options.cpp", "<QString>", False),
+    ("desktop/main_view.cpp", "<QLabel>", False),
+    ("desktop/program.cpp", "<windows.h>", False),
+    ("desktop/program.cpp", "<unistd.h>", False),
+    ("desktop/program.cpp", '"update/update_check.h"', True),
+    ("desktop/program.cpp", '"updater/updater_image.h"', True),
+    ("desktop/program.cpp", '"updater/core/download.h"', False),
+    ("desktop/main_view.cpp", '"app/main_window.h"', False),
+    ("plans/plan_board.cpp", '"desktop/main_view.h"', False),
+    ("app/program.cpp", '"desktop/program.h"', True),
 ]
 
 
