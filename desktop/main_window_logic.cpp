@@ -49,6 +49,7 @@ MainWindowLogic::~MainWindowLogic() = default;
 void MainWindowLogic::bind(MainWindowSurface* surface) { surface_ = surface; }
 
 bool MainWindowLogic::onCreated(const std::string& currentDirectory) {
+    if (!surface_) return false;
     s_.state.settingsPath = currentDirectory + kSettingsFileName;
     SettingsFile settings(s_.state.settingsPath);
     settings.clearReadOnly();
@@ -123,10 +124,13 @@ void MainWindowLogic::setWebAddress(const std::string& url) {
 }
 
 void MainWindowLogic::onBetBarMoved(int position) {
+    // A toolkit may report controls while the window is still being built, before bind.
+    if (!surface_) return;
     surface_->setText(ControlId::kBetEdit, std::to_string(position));
 }
 
 void MainWindowLogic::onBetEditLostFocus() {
+    if (!surface_) return;
     // The bar takes the typed count, clamped to its range; the box follows the bar only
     // when the bar moved, so a typed count the bar already shows stays as typed.
     const int before = surface_->position(ControlId::kBetBar);
@@ -154,6 +158,7 @@ void MainWindowLogic::onCleanPlan() {
 }
 
 Point MainWindowLogic::balloonPoint() const {
+    if (!surface_) return {};
     const Point window = surface_->windowPosition();
     const Rect copy = surface_->rect(ControlId::kCopy);
     const double x = window.x + copy.left + copy.width / 2.0;
@@ -161,11 +166,14 @@ Point MainWindowLogic::balloonPoint() const {
 }
 
 void MainWindowLogic::onCopyPlan() {
+    if (!surface_) return;
     surface_->copyToClipboard(surface_->text(ControlId::kPlanBox));
     surface_->popBalloon("已复制到剪辑版", balloonPoint());
 }
 
-void MainWindowLogic::onMinimise() { surface_->minimise(); }
+void MainWindowLogic::onMinimise() {
+    if (surface_) surface_->minimise();
+}
 
 void MainWindowLogic::onDrawTimer() {
     if (s_.onDrawTimer) s_.onDrawTimer();

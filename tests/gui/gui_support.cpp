@@ -5,14 +5,22 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/program_parts.h"
 #include "common/text.h"
+#include "desktop/program_parts.h"
 
 ScopedWorkDirectory::ScopedWorkDirectory() : previous_(QDir::currentPath()) {
     QDir::setCurrent(directory_.path());
 }
 
 ScopedWorkDirectory::~ScopedWorkDirectory() { QDir::setCurrent(previous_); }
+
+sscplan::QtMainWindow* mainWindow(const sscplan::Program& program) {
+    return dynamic_cast<sscplan::QtMainWindow*>(program.window());
+}
+
+sscplan::QtLoadingWindow& qtLoading(sscplan::ProgramParts& parts) {
+    return dynamic_cast<sscplan::QtLoadingWindow&>(*parts.loading);
+}
 
 ShowWatcher::ShowWatcher(sscplan::ProgramParts& parts) : parts_(parts) {
     qApp->installEventFilter(this);
@@ -21,9 +29,9 @@ ShowWatcher::ShowWatcher(sscplan::ProgramParts& parts) : parts_(parts) {
 ShowWatcher::~ShowWatcher() { qApp->removeEventFilter(this); }
 
 bool ShowWatcher::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched == parts_.window.get()) {
+    if (event->type() == QEvent::Show && watched == dynamic_cast<QObject*>(parts_.window.get())) {
         ++mainWindowShows;
-        loadingOpenWhenShown = parts_.loading.window() != nullptr;
+        loadingOpenWhenShown = qtLoading(parts_).window() != nullptr;
     }
     return false;
 }

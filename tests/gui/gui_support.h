@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "app/qt/front_end.h"
+#include "app/qt/loading_window.h"
+#include "app/qt/main_window.h"
+#include "desktop/program.h"
 #include "fake_ports.h"
 
 namespace sscplan {
@@ -41,6 +44,11 @@ struct FakePorts {
 
     sscplan::ProgramPorts ports() { return {&messages, &urls, &processes, &programEnd}; }
 };
+
+// The program's Qt main window; nullptr when it has none.
+sscplan::QtMainWindow* mainWindow(const sscplan::Program& program);
+// The program's Qt loading window.
+sscplan::QtLoadingWindow& qtLoading(sscplan::ProgramParts& parts);
 
 // Watches the main window being shown and notes whether the loading window was still open
 // at that moment.

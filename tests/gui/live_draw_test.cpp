@@ -6,10 +6,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "app/program_parts.h"
-#include "app/toolkit.h"
-#include "app/window_widgets.h"
+#include "app/qt/toolkit.h"
+#include "app/qt/window_widgets.h"
 #include "app_server.h"
+#include "desktop/program_parts.h"
 #include "gui_support.h"
 
 using namespace sscplan;
@@ -39,17 +39,18 @@ class LiveDrawTest : public QObject {
         // One-period rows: the new draw settles the open row, hit or miss.
         writeGbkFile(work.settingsPath(), "[Zindra平刷后二直选单式]\r\n公式期数=1\r\n");
         FakePorts fakes;
-        Program program({server.initEndpoint(), deadEndpoint()}, fakes.ports());
+        QtFrontEnd frontEnd;
+        Program program(frontEnd, {server.initEndpoint(), deadEndpoint()}, fakes.ports());
         QVERIFY(program.start());
         ProgramParts& parts = program.parts();
-        MainWindow* window = program.window();
+        QtMainWindow* window = mainWindow(program);
         QCOMPARE(parts.state.formulaPeriods, 1);
         const DrawRecord first = parts.drawHistory[0];
 
         QStringList countdownTexts;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            const QString text = window->countdownLabel()->text();
+            const QString text = window->controlAs<QLabel>(ControlId::kCountdown)->text();
             if (countdownTexts.isEmpty() || countdownTexts.back() != text) countdownTexts << text;
         });
         watch.start(20);
@@ -75,18 +76,19 @@ class LiveDrawTest : public QObject {
         QVERIFY(latest.periodNo != first.periodNo);
         QCOMPARE(parts.drawHistory[0], latest);
         QCOMPARE(parts.drawHistory[1], first);
-        QCOMPARE(window->periodLabel()->text(), q(displayPeriod(latest)));
+        QCOMPARE(window->controlAs<QLabel>(ControlId::kPeriod)->text(), q(displayPeriod(latest)));
         for (int k = 1; k <= 5; ++k) {
-            QCOMPARE(window->digitLabel(k)->text(), q(latest.numbers.substr(k - 1, 1)));
+            QCOMPARE(window->controlAs<QLabel>(digitLabel(k))->text(),
+                     q(latest.numbers.substr(k - 1, 1)));
         }
-        QTreeWidget* history = window->history();
+        QTreeWidget* history = window->controlAs<QTreeWidget>(ControlId::kHistory);
         QCOMPARE(history->topLevelItemCount(), 51);
         QCOMPARE(history->topLevelItem(0)->text(0), q(displayPeriod(latest)));
         QCOMPARE(history->topLevelItem(0)->text(1), q(latest.numbers));
         QCOMPARE(history->topLevelItem(1)->text(0), q(displayPeriod(first)));
 
         // The new draw settled the row that was open, and the statistics count the rows.
-        const QString plan = window->planBox()->toPlainText();
+        const QString plan = window->controlAs<PlanTextEdit>(ControlId::kPlanBox)->toPlainText();
         const QStringList lines = plan.split(QLatin1Char('\n'));
         const QString verdict = q(latest.periodNo + "-" + latest.numbers + "→");
         int settledByNewDraw = 0, hits = 0, misses = 0, open = 0;

@@ -19,14 +19,16 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "app/balloon.h"
-#include "app/program_parts.h"
-#include "app/qt_ports.h"
-#include "app/toolkit.h"
-#include "app/window_widgets.h"
+#include "app/qt/balloon.h"
+#include "app/qt/qt_ports.h"
+#include "app/qt/toolkit.h"
+#include "app/qt/window_widgets.h"
 #include "app_server.h"
+#include "client/web_address.h"
 #include "common/text.h"
+#include "desktop/program_parts.h"
 #include "gui_support.h"
+#include "platform/posix/http_curl.h"
 #include "tests/fakes/fake_app_server.h"
 
 using namespace sscplan;
@@ -169,6 +171,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
+    QtFrontEnd frontEnd_;
     std::unique_ptr<AppServer> server_;
     QTemporaryDir serverStore_;
 
@@ -183,7 +186,8 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<Program> makeProgram(FakePorts& fakes, Endpoints endpoints,
                                          std::optional<EditionInfo> edition = std::nullopt) {
-        return std::make_unique<Program>(std::move(endpoints), fakes.ports(), std::move(edition));
+        return std::make_unique<Program>(frontEnd_, std::move(endpoints), fakes.ports(),
+                                         std::move(edition));
     }
     Endpoints serverOnly() const { return {server_->initEndpoint(), deadEndpoint()}; }
 
@@ -200,7 +204,7 @@ class MainWindowTest : public QObject {
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
         program->loadMainWindow();
-        MainWindow* window = program->window();
+        QtMainWindow* window = mainWindow(*program);
         QVERIFY(window);
         QCOMPARE(window->geometry(), QRect(50, 50, 1000, 667));
         QVERIFY(window->windowFlags() & Qt::FramelessWindowHint);
@@ -297,7 +301,7 @@ class MainWindowTest : public QObject {
             running_.reset();
             QFAIL("program->start()");
         }
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
 
         // Start-up.
         QVERIFY(fakes.messages.shown.empty());
@@ -305,11 +309,11 @@ class MainWindowTest : public QObject {
         QVERIFY(!watcher.loadingOpenWhenShown);
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), QString::fromUtf8(kTitle));
-        QCOMPARE(window->titleLabel()->text(), QString::fromUtf8(kTitle));
+        QCOMPARE(window->controlAs<QLabel>(ControlId::kTitle)->text(), QString::fromUtf8(kTitle));
         QVERIFY(parts.state.startupDone);
 
         QCOMPARE(parts.drawHistory.size(), std::size_t{50});
-        QTreeWidget* history = window->history();
+        QTreeWidget* history = window->controlAs<QTreeWidget>(ControlId::kHistory);
         QCOMPARE(history->topLevelItemCount(), 50);
         for (int row : {0, 1, 49}) {
             const DrawRecord& draw = parts.drawHistory[static_cast<std::size_t>(row)];
@@ -322,46 +326,55 @@ class MainWindowTest : public QObject {
 
         const DrawRecord& latest = parts.drawClock.published().latest;
         QCOMPARE(latest.numbers.size(), std::size_t{5});
-        QCOMPARE(window->periodLabel()->text(), q(displayPeriod(latest)));
+        QCOMPARE(window->controlAs<QLabel>(ControlId::kPeriod)->text(), q(displayPeriod(latest)));
         for (int k = 1; k <= 5; ++k) {
-            QCOMPARE(window->digitLabel(k)->text(), q(latest.numbers.substr(k - 1, 1)));
+            QCOMPARE(window->controlAs<QLabel>(digitLabel(k))->text(),
+                     q(latest.numbers.substr(k - 1, 1)));
         }
 
-        const QString plan = window->planBox()->toPlainText();
+        const QString plan = window->controlAs<PlanTextEdit>(ControlId::kPlanBox)->toPlainText();
         QVERIFY(plan.endsWith(QString::fromUtf8(kWarning)));
         QVERIFY(plan.contains(QStringLiteral("后二单式47注")));
         QVERIFY(plan.contains(QStringLiteral("等开")));
 
         // The bet-count panel took the plan box's top; first run: count 3, bar 47.
-        QCOMPARE(window->planBox()->geometry(), QRect(5, 293, 530, 325));
+        QCOMPARE(window->controlAs<PlanTextEdit>(ControlId::kPlanBox)->geometry(),
+                 QRect(5, 293, 530, 325));
         QCOMPARE(child<QWidget>(window, "画板1")->geometry(), QRect(5, 222, 531, 60));
         QVERIFY(child<QWidget>(window, "画板1")->isVisible());
         QCOMPARE(child<QWidget>(window, "画板_期数设置")->geometry(), QRect(332, 293, 186, 32));
-        QCOMPARE(window->formulaCombo()->currentText(), QStringLiteral("3"));
-        QCOMPARE(window->betBar()->minimum(), 25);
-        QCOMPARE(window->betBar()->maximum(), 70);
-        QCOMPARE(window->betBar()->value(), 47);
-        QCOMPARE(window->betEdit()->text(), QStringLiteral("47"));
+        QCOMPARE(window->controlAs<QComboBox>(ControlId::kFormulaCombo)->currentText(),
+                 QStringLiteral("3"));
+        QCOMPARE(window->controlAs<QSlider>(ControlId::kBetBar)->minimum(), 25);
+        QCOMPARE(window->controlAs<QSlider>(ControlId::kBetBar)->maximum(), 70);
+        QCOMPARE(window->controlAs<QSlider>(ControlId::kBetBar)->value(), 47);
+        QCOMPARE(window->controlAs<BetCountEdit>(ControlId::kBetEdit)->text(),
+                 QStringLiteral("47"));
         QCOMPARE(parts.board.planSpecText(), std::string("后二单式47注"));
         QCOMPARE(parts.state.formulaPeriods, 3);
         QCOMPARE(storedValue(work.settingsPath(), "公式期数"), std::string("3"));
         QCOMPARE(storedValue(work.settingsPath(), "选择注数"), std::string());
 
         // The countdown runs.
-        QVERIFY(window->drawTimer()->isActive());
-        QCOMPARE(window->drawTimer()->interval(), 100);
+        QVERIFY(window->controlAs<QTimer>(ControlId::kDrawTimer)->isActive());
+        QCOMPARE(window->controlAs<QTimer>(ControlId::kDrawTimer)->interval(), 100);
         const QRegularExpression countdown(QStringLiteral("^(\\d\\d+：\\d\\d|正在开奖……)$"));
         QVERIFY(QTest::qWaitFor(
-            [&] { return countdown.match(window->countdownLabel()->text()).hasMatch(); }, 3000));
+            [&] {
+                return countdown.match(window->controlAs<QLabel>(ControlId::kCountdown)->text())
+                    .hasMatch();
+            },
+            3000));
     }
 
     void theWebPanelKeepsItsPageAndLinksLeaveForTheBrowser() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         ProgramParts& parts = running_->program->parts();
         FakePorts& fakes = running_->fakes;
         // The web panel loaded the server's page during start-up without opening anything.
-        auto* panel = qobject_cast<QWebEngineView*>(window->webPanel());
+        auto* panel =
+            qobject_cast<QWebEngineView*>(window->controlAs<QWidget>(ControlId::kWebPanel));
         QVERIFY(panel);
         const QUrl advert(q(parts.settings.advert1));
         QVERIFY(advert.isValid() && !advert.isEmpty());
@@ -395,7 +408,7 @@ class MainWindowTest : public QObject {
         QVERIFY(runScript(panel, QStringLiteral("window.open('%1');").arg(q(encoded))));
         QVERIFY(QTest::qWaitFor([&] { return fakes.urls.opened.size() == 5; }, kWaitMs));
         QCOMPARE(fakes.urls.opened[4], encoded);
-        QVERIFY(isWebAddress(encoded));
+        QVERIFY(isWebPageAddress(encoded));
         // Each address above reached the browser from inside the panel's decision to refuse
         // the navigation (or the new window), so no load of the panel is pending any more;
         // the short wait only lets a stray urlChanged through, should one ever come.
@@ -405,15 +418,17 @@ class MainWindowTest : public QObject {
 
     void copyPutsThePlanOnTheClipboardUnderABalloon() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         // Copy: the whole plan on the clipboard, the balloon above the button with its stem
         // on the middle of the button's top edge.
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         click(window, "超级按钮_复制");
-        QCOMPARE(clipboard->text(), window->planBox()->toPlainText());
-        QCOMPARE(window->balloonPoint(), window->pos() + QPoint(457 + 57 / 2, 622));
-        Balloon* balloon = window->balloon();
+        QCOMPARE(clipboard->text(),
+                 window->controlAs<PlanTextEdit>(ControlId::kPlanBox)->toPlainText());
+        const Point stemTip = running_->program->parts().logic.balloonPoint();
+        QCOMPARE(QPoint(stemTip.x, stemTip.y), window->pos() + QPoint(457 + 57 / 2, 622));
+        Balloon* balloon = window->controlAs<Balloon>(ControlId::kBalloon);
         QVERIFY(balloon->isVisible());
         QVERIFY(balloon->isWindow());
         QCOMPARE(balloon->text(), QStringLiteral("已复制到剪辑版"));
@@ -431,10 +446,10 @@ class MainWindowTest : public QObject {
 
     void thePlanBoxTakesNoInputAndCutCopies() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         QClipboard* clipboard = QGuiApplication::clipboard();
         // Typing, pasting and input-method text leave the plan box unchanged; cut copies.
-        PlanTextEdit* box = window->planBox();
+        PlanTextEdit* box = window->controlAs<PlanTextEdit>(ControlId::kPlanBox);
         const QString before = box->toPlainText();
         box->setFocus();
         clipboard->setText(QStringLiteral("粘贴的文字"));
@@ -457,27 +472,30 @@ class MainWindowTest : public QObject {
 
     void theBetBarAndTheEditBoxKeepInStep() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         // The bar and the edit box keep in step; the edit box's text is free until confirmed.
-        window->betBar()->setValue(60);
-        QCOMPARE(window->betEdit()->text(), QStringLiteral("60"));
-        window->betEdit()->setText(QStringLiteral("33"));
-        window->onBetEditLostFocus();
-        QCOMPARE(window->betBar()->value(), 33);
-        window->betEdit()->setText(QStringLiteral("100"));
-        QCOMPARE(window->betEdit()->text(), QStringLiteral("100"));
+        window->controlAs<QSlider>(ControlId::kBetBar)->setValue(60);
+        QCOMPARE(window->controlAs<BetCountEdit>(ControlId::kBetEdit)->text(),
+                 QStringLiteral("60"));
+        window->controlAs<BetCountEdit>(ControlId::kBetEdit)->setText(QStringLiteral("33"));
+        running_->program->parts().logic.onBetEditLostFocus();
+        QCOMPARE(window->controlAs<QSlider>(ControlId::kBetBar)->value(), 33);
+        window->controlAs<BetCountEdit>(ControlId::kBetEdit)->setText(QStringLiteral("100"));
+        QCOMPARE(window->controlAs<BetCountEdit>(ControlId::kBetEdit)->text(),
+                 QStringLiteral("100"));
     }
 
     void confirmingTheBetCountClampsStoresAndTells() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         ProgramParts& parts = running_->program->parts();
         FakePorts& fakes = running_->fakes;
         const ScopedWorkDirectory& work = running_->work;
-        PlanTextEdit* box = window->planBox();
+        PlanTextEdit* box = window->controlAs<PlanTextEdit>(ControlId::kPlanBox);
         // "确认修改" clamps, rebuilds, stores and tells.
         click(window, "按钮_修改注数");
-        QCOMPARE(window->betEdit()->text(), QStringLiteral("70"));
+        QCOMPARE(window->controlAs<BetCountEdit>(ControlId::kBetEdit)->text(),
+                 QStringLiteral("70"));
         QCOMPARE(parts.board.planSpecText(), std::string("后二单式70注"));
         QVERIFY(box->toPlainText().contains(QStringLiteral("后二单式70注")));
         QCOMPARE(fakes.messages.shown, std::vector<std::string>{"更改获取注数成功！"});
@@ -485,22 +503,23 @@ class MainWindowTest : public QObject {
                 std::string::npos);
         QVERIFY(fileBytes(work.settingsPath()).find(gbk("选择注数")) != std::string::npos);
         QCOMPARE(storedValue(work.settingsPath(), "选择注数"), std::string("70"));
-        window->betEdit()->setText(QStringLiteral("无"));
+        window->controlAs<BetCountEdit>(ControlId::kBetEdit)->setText(QStringLiteral("无"));
         click(window, "按钮_修改注数");
-        QCOMPARE(window->betEdit()->text(), QStringLiteral("25"));
+        QCOMPARE(window->controlAs<BetCountEdit>(ControlId::kBetEdit)->text(),
+                 QStringLiteral("25"));
         QCOMPARE(storedValue(work.settingsPath(), "选择注数"), std::string("25"));
         QCOMPARE(fakes.messages.shown.size(), std::size_t{2});
     }
 
     void theFormulaSwitchStoresAChangeWithoutAMessage() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         ProgramParts& parts = running_->program->parts();
         FakePorts& fakes = running_->fakes;
         const ScopedWorkDirectory& work = running_->work;
-        PlanTextEdit* box = window->planBox();
+        PlanTextEdit* box = window->controlAs<PlanTextEdit>(ControlId::kPlanBox);
         // "切换" stores a changed count without a message, and does nothing when unchanged.
-        window->formulaCombo()->setCurrentIndex(1);
+        window->controlAs<QComboBox>(ControlId::kFormulaCombo)->setCurrentIndex(1);
         click(window, "超级按钮_期数切换");
         QCOMPARE(parts.state.formulaPeriods, 2);
         QCOMPARE(storedValue(work.settingsPath(), "公式期数"), std::string("2"));
@@ -513,9 +532,9 @@ class MainWindowTest : public QObject {
 
     void theCleanUpRebuildsAndTells() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         FakePorts& fakes = running_->fakes;
-        PlanTextEdit* box = window->planBox();
+        PlanTextEdit* box = window->controlAs<PlanTextEdit>(ControlId::kPlanBox);
         // The clean-up rebuilds and tells.
         click(window, "超级按钮_清理计划");
         QCOMPARE(fakes.messages.shown.back(), std::string("清理成功！计划已经重新获取。"));
@@ -524,7 +543,7 @@ class MainWindowTest : public QObject {
 
     void theTopLineDragsTheWindow() {
         QVERIFY2(running_, "the program did not start");
-        MainWindow* window = running_->program->window();
+        QtMainWindow* window = mainWindow(*running_->program);
         // The top line drags the frameless window; below it nothing moves.
         const QPoint start = window->pos();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(400, 10),
@@ -554,7 +573,7 @@ class MainWindowTest : public QObject {
         // The started program goes with this slot, whatever it finds.
         const std::unique_ptr<RunningProgram> running = std::move(running_);
         QVERIFY2(running, "the program did not start");
-        MainWindow* window = running->program->window();
+        QtMainWindow* window = mainWindow(*running->program);
         FakePorts& fakes = running->fakes;
         // Minimise and close.
         click(window, "图形按钮2");
@@ -572,14 +591,17 @@ class MainWindowTest : public QObject {
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
         QVERIFY(program->start());
-        MainWindow* window = program->window();
+        QtMainWindow* window = mainWindow(*program);
         ProgramParts& parts = program->parts();
         // 7 reads as the default 3; full-width ９０ is 90, held at the bar's end 70.
-        QCOMPARE(window->formulaCombo()->currentText(), QStringLiteral("3"));
+        QCOMPARE(window->controlAs<QComboBox>(ControlId::kFormulaCombo)->currentText(),
+                 QStringLiteral("3"));
         QCOMPARE(parts.state.formulaPeriods, 3);
-        QCOMPARE(window->betBar()->value(), 70);
+        QCOMPARE(window->controlAs<QSlider>(ControlId::kBetBar)->value(), 70);
         QCOMPARE(parts.board.planSpecText(), std::string("后二单式70注"));
-        QVERIFY(window->planBox()->toPlainText().contains(QStringLiteral("等开")));
+        QVERIFY(window->controlAs<PlanTextEdit>(ControlId::kPlanBox)
+                    ->toPlainText()
+                    .contains(QStringLiteral("等开")));
         QCOMPARE(storedValue(work.settingsPath(), "公式期数"), std::string("3"));
         const std::string bytes = fileBytes(work.settingsPath());
         QVERIFY(bytes.find(gbk("[其他版本]")) != std::string::npos);
@@ -593,7 +615,9 @@ class MainWindowTest : public QObject {
         auto program = makeProgram(fakes, {deadEndpoint(), server_->initEndpoint()});
         QVERIFY(program->start());
         QVERIFY(fakes.messages.shown.empty());
-        QCOMPARE(program->window()->history()->topLevelItemCount(), 50);
+        QCOMPARE(
+            mainWindow(*program)->controlAs<QTreeWidget>(ControlId::kHistory)->topLevelItemCount(),
+            50);
     }
 
     void bothEndpointsDownShowOneMessageAndNoWindow() {
@@ -608,7 +632,7 @@ class MainWindowTest : public QObject {
             std::vector<std::string>{"初始化连接服务器失败！：服务器访问失败! 错误代码：9999"});
         QCOMPARE(watcher.mainWindowShows, 0);
         QVERIFY(!program->window());
-        QVERIFY(!program->parts().loading.window());
+        QVERIFY(!qtLoading(program->parts()).window());
     }
 
     void failedDrawQueryShowsBothMessagesAndEnds() {
@@ -635,13 +659,16 @@ class MainWindowTest : public QObject {
         edition.planSpec = "单式25-70注";  // fewer than four characters before the range
         auto program = makeProgram(fakes, serverOnly(), edition);
         QVERIFY(program->start());
-        MainWindow* window = program->window();
+        QtMainWindow* window = mainWindow(*program);
         QCOMPARE(fakes.messages.shown, std::vector<std::string>{"正则搜索失败！"});
         QVERIFY(program->parts().edition.planName.empty());
         QVERIFY(child<QWidget>(window, "画板1")->isHidden());
-        QCOMPARE(window->planBox()->geometry(), QRect(5, 222, 530, 396));
+        QCOMPARE(window->controlAs<PlanTextEdit>(ControlId::kPlanBox)->geometry(),
+                 QRect(5, 222, 530, 396));
         QCOMPARE(child<QWidget>(window, "画板_期数设置")->geometry(), QRect(332, 222, 186, 32));
-        QVERIFY(window->planBox()->toPlainText().endsWith(QString::fromUtf8(kWarning)));
+        QVERIFY(window->controlAs<PlanTextEdit>(ControlId::kPlanBox)
+                    ->toPlainText()
+                    .endsWith(QString::fromUtf8(kWarning)));
     }
 
     void newerVersionOfferedIsDeclinedOrHandedOver() {
@@ -690,7 +717,7 @@ class MainWindowTest : public QObject {
         ScopedWorkDirectory work;
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        QtLoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = qtLoading(program->parts());
         QVERIFY(!loading.close());
         QTimer::singleShot(0, [&] {
             QVERIFY(loading.window());
@@ -724,7 +751,17 @@ class MainWindowTest : public QObject {
             // Decoded, the same addresses are no valid ones.
             {"http://127.0.0.1/a b", false},
         };
-        for (const Row& row : rows) QVERIFY2(isWebAddress(row.url) == row.leaves, row.url);
+        // Every scheme of the table is caught, so an address let through is seen here.
+        UrlCatcher browser({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                            QStringLiteral("javascript"), QStringLiteral("ftp"),
+                            QStringLiteral("mailto")});
+        QtUrlOpener opener;
+        for (const Row& row : rows) {
+            const qsizetype before = browser.seen.size();
+            opener.open(row.url);
+            QVERIFY2((browser.seen.size() == before + 1) == row.leaves, row.url);
+            QVERIFY2(browser.seen.size() <= before + 1, row.url);
+        }
     }
 
     void theOpenerHandsTheEncodedAddressToTheBrowser() {
@@ -774,7 +811,7 @@ class MainWindowTest : public QObject {
         auto program = makeProgram(fakes, serverOnly());
         QTimer request;
         QObject::connect(&request, &QTimer::timeout, [&] {
-            MainWindow* window = program->window();
+            QtMainWindow* window = mainWindow(*program);
             if (!window || !window->isVisible() || !program->parts().state.startupDone) return;
             request.stop();
             window->windowHandle()->close();
@@ -787,7 +824,7 @@ class MainWindowTest : public QObject {
         });
         QCOMPARE(program->run(), 0);
         QVERIFY(!gaveUp);
-        QVERIFY(!program->window()->isVisible());
+        QVERIFY(!mainWindow(*program)->isVisible());
         QVERIFY(fakes.messages.shown.empty());
     }
 
@@ -798,7 +835,7 @@ class MainWindowTest : public QObject {
         view.showCurrentDraw("20261211-001", "12345");  // not bound yet: nothing happens
         QCOMPARE(view.betCount(), 0);
         program->loadMainWindow();
-        MainWindow* window = program->window();
+        QtMainWindow* window = mainWindow(*program);
         struct Row {
             const char* digits;
             const char* shown;  // the five labels, one character each
@@ -810,16 +847,17 @@ class MainWindowTest : public QObject {
         for (const Row& row : rows) {
             view.showCurrentDraw("20261211-042", row.digits);
             QString shown;
-            for (int k = 1; k <= 5; ++k) shown += window->digitLabel(k)->text();
+            for (int k = 1; k <= 5; ++k) shown += window->controlAs<QLabel>(digitLabel(k))->text();
             QVERIFY2(shown == QLatin1String(row.shown), row.digits);
-            QCOMPARE(window->periodLabel()->text(), QStringLiteral("20261211-042"));
+            QCOMPARE(window->controlAs<QLabel>(ControlId::kPeriod)->text(),
+                     QStringLiteral("20261211-042"));
         }
     }
 
     void aSecondShowOfTheLoadingWindowLeavesItsText() {
         FakePorts fakes;
         auto program = makeProgram(fakes, serverOnly());
-        QtLoadingWindow& loading = program->parts().loading;
+        QtLoadingWindow& loading = qtLoading(program->parts());
         QVERIFY(loading.show("正在连接服务器……"));
         QWidget* first = loading.window();
         QVERIFY(!loading.show("另一段文字"));
@@ -844,11 +882,11 @@ class MainWindowTest : public QObject {
             ProgramPorts ports = fakes.ports();
             ports.transport = &transport;
             ports.clock = &clock;
-            Program program(serverOnly(), ports);
+            Program program(frontEnd_, serverOnly(), ports);
             QVERIFY(program.start());
             QVERIFY(transport.requests >= 4);  // token and init, token and the draw table
             QCOMPARE(&program.parts().clock, static_cast<Clock*>(&clock));
-            plan = program.window()->planBox()->toPlainText();
+            plan = mainWindow(program)->controlAs<PlanTextEdit>(ControlId::kPlanBox)->toPlainText();
         }
         QVERIFY(plans[0].contains(QStringLiteral("等开")));
         QCOMPARE(plans[0], plans[1]);

@@ -12,9 +12,10 @@
 #include <ctime>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/program.h"
-#include "app/toolkit.h"
+#include "app/qt/front_end.h"
+#include "app/qt/main_window.h"
+#include "app/qt/toolkit.h"
+#include "desktop/program.h"
 #include "platform/ports.h"
 
 namespace {
@@ -61,14 +62,17 @@ int main(int argc, char** argv) {
     PrintingMessageBoxes messages;
     sscplan::ProgramPorts ports;
     ports.messages = &messages;
-    sscplan::Program program({argv[1], argv[2]}, ports);
+    sscplan::QtFrontEnd frontEnd;
+    sscplan::Program program(frontEnd, {argv[1], argv[2]}, ports);
     if (!program.start()) return 0;
     std::printf("shown-at-ms: %lld\n", monotonicMs());
     std::fflush(stdout);
     if (quitAfterMs >= 0) {
         QTimer::singleShot(quitAfterMs, &application, [&] {
             if (!screenshot.empty())
-                program.window()->grab().save(QString::fromStdString(screenshot));
+                dynamic_cast<sscplan::QtMainWindow*>(program.window())
+                    ->grab()
+                    .save(QString::fromStdString(screenshot));
             QCoreApplication::quit();
         });
     }

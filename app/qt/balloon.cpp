@@ -1,4 +1,4 @@
-#include "app/balloon.h"
+#include "app/qt/balloon.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,11 +1,33 @@
-#include "app/window_widgets.h"
+#include "app/qt/window_widgets.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
+#include <optional>
 
 #include "common/text.h"
+#include "desktop/plan_box_input.h"
+
+namespace {
+
+// The character a key press types, the shortcuts as their control codes (3 copy, 22 paste,
+// 24 cut); nothing for the keys that move the caret, select or edit, which the read-only
+// box handles itself.
+std::optional<unsigned> typedCharacter(const QKeyEvent& event) {
+    if (event.matches(QKeySequence::Copy)) return 3;
+    if (event.matches(QKeySequence::Paste)) return 22;
+    if (event.matches(QKeySequence::Cut)) return 24;
+    // Other keys held with Ctrl, Alt or Meta are commands (select all), not typing.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return std::nullopt;
+    }
+    const QString text = event.text();
+    if (text.isEmpty() || !text.front().isPrint()) return std::nullopt;
+    return text.front().unicode();
+}
+
+}  // namespace
 
 PlanTextEdit::PlanTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
     // Read-only keeps typing, pasting, dropping and input-method text out; selection and
@@ -19,12 +41,14 @@ PlanTextEdit::PlanTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void PlanTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cut)) {
-        copy();
-        event->accept();
+    const std::optional<unsigned> typed = typedCharacter(*event);
+    if (!typed) {
+        QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    // What the box lets through of the typed characters is copying.
+    if (sscplan::planBoxCharacter(*typed)) copy();
+    event->accept();
 }
 
 void PlanTextEdit::inputMethodEvent(QInputMethodEvent* event) { event->accept(); }

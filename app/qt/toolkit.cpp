@@ -1,4 +1,4 @@
-#include "app/toolkit.h"
+#include "app/qt/toolkit.h"
 
 #include <unistd.h>
 #include <QApplication>

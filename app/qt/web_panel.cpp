@@ -1,26 +1,38 @@
-#include "app/web_panel.h"
+#include "app/qt/web_panel.h"
 
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "platform/ports.h"
+#include "desktop/navigation_rule.h"
 
 namespace sscplan {
 namespace {
 
 constexpr int kPanelCacheBytes = 4 * 1024 * 1024;
 
+// Percent-encoded, as the page gave it: a decoded address (spaces, Chinese text) is no
+// longer a valid one.
+std::string encoded(const QUrl& url) { return url.toEncoded().toStdString(); }
+
+NavigationOrigin originOf(QWebEnginePage::NavigationType type, bool isMainFrame) {
+    // A typed navigation is the program's own load.
+    if (type == QWebEnginePage::NavigationTypeTyped) return NavigationOrigin::kProgram;
+    if (!isMainFrame && type != QWebEnginePage::NavigationTypeLinkClicked &&
+        type != QWebEnginePage::NavigationTypeFormSubmitted) {
+        return NavigationOrigin::kPageFrame;
+    }
+    return NavigationOrigin::kFollowed;
+}
+
 class WebPanelPage final : public QWebEnginePage {
   public:
-    WebPanelPage(std::function<bool()> startupDone, UrlOpener& urls, QObject* parent)
-        : QWebEnginePage(parent), startupDone_(std::move(startupDone)), urls_(urls) {
+    WebPanelPage(NavigationRule& rule, QObject* parent) : QWebEnginePage(parent), rule_(rule) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) {
-                    if (startupDone_()) {
-                        openOutside(request.requestedUrl());
-                    } else {
+                    if (rule_.decide(encoded(request.requestedUrl()),
+                                     NavigationOrigin::kNewWindow) == NavigationDecision::kGo) {
                         request.openIn(this);
                     }
                 });
@@ -28,29 +40,16 @@ class WebPanelPage final : public QWebEnginePage {
 
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        // A typed navigation is the program's own load; its decision may come late.
-        if (type == NavigationTypeTyped || !startupDone_()) return true;
-        // Frames that a page loads by itself stay inside it; what the user follows leaves.
-        if (!isMainFrame && type != NavigationTypeLinkClicked &&
-            type != NavigationTypeFormSubmitted) {
-            return true;
-        }
-        openOutside(url);
-        return false;
+        return rule_.decide(encoded(url), originOf(type, isMainFrame)) == NavigationDecision::kGo;
     }
 
   private:
-    // Percent-encoded, as the page gave it: a decoded address (spaces, Chinese text) is
-    // no longer a valid one.
-    void openOutside(const QUrl& url) { urls_.open(url.toEncoded().toStdString()); }
-
-    std::function<bool()> startupDone_;
-    UrlOpener& urls_;
+    NavigationRule& rule_;
 };
 
 }  // namespace
 
-QWidget* createWebPanel(QWidget* parent, std::function<bool()> startupDone, UrlOpener& urls) {
+QWidget* createWebPanel(QWidget* parent, NavigationRule& rule) {
     // The default profile is off the record: the panel keeps no cookies or cache on disk.
     // Its cache in memory is bounded: the panel shows one small page.
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
@@ -58,7 +57,7 @@ QWidget* createWebPanel(QWidget* parent, std::function<bool()> startupDone, UrlO
     profile->setHttpCacheMaximumSize(kPanelCacheBytes);
     profile->setSpellCheckEnabled(false);
     auto* view = new QWebEngineView(parent);
-    view->setPage(new WebPanelPage(std::move(startupDone), urls, view));
+    view->setPage(new WebPanelPage(rule, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
     return view;
 }
