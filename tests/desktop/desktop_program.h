@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "desktop/program.h"
 #include "desktop/program_parts.h"
+#include "platform/program_ports.h"
 #include "platform/settings_file.h"
 #include "tests/desktop/fake_front_end.h"
 #include "tests/fakes/fake_app_server.h"
@@ -26,11 +27,19 @@ inline std::string deadEndpoint() {
     return "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/appinit.php";
 }
 
+// Records the exit codes the program ends with, where the real port ends the process.
+class RecordingProgramEnd final : public ProgramEnd {
+  public:
+    void end(int exitCode) override { codes.push_back(exitCode); }
+    std::vector<int> codes;
+};
+
 struct DesktopRun {
     explicit DesktopRun(Endpoints endpoints, std::optional<EditionInfo> edition = std::nullopt,
                         Clock* clock = nullptr) {
         ProgramPorts ports;
         ports.clock = clock;
+        ports.programEnd = &programEnd;
         program =
             std::make_unique<Program>(frontEnd, std::move(endpoints), ports, std::move(edition));
     }
@@ -49,6 +58,7 @@ struct DesktopRun {
     }
 
     FakeFrontEnd frontEnd;
+    RecordingProgramEnd programEnd;
     std::unique_ptr<Program> program;
 };
 

@@ -292,6 +292,15 @@ TEST(MainWindowEndpoints, BothDownShowOneMessageNoWindowAndEndWithZero) {
     EXPECT_EQ(run.frontEnd.loops, 0) << "no message loop without a window";
     EXPECT_FALSE(run.frontEnd.loading.open);
     EXPECT_FALSE(run.parts().state.startupDone);
+    EXPECT_EQ(run.programEnd.codes, std::vector<int>{});
+}
+
+TEST_F(MainWindowTest, TheUserClosingTheLoadingWindowEndsTheProgram) {
+    DesktopRun run(serverOnly());
+    EXPECT_EQ(run.frontEnd.loading.captions, std::vector<std::string>{run.parts().edition.title});
+    ASSERT_TRUE(run.frontEnd.loading.userClose);
+    run.frontEnd.loading.userClose();
+    EXPECT_EQ(run.programEnd.codes, std::vector<int>{0});
 }
 
 TEST_F(MainWindowTest, TheMessageLoopRunsUntilTheWindowCloses) {
@@ -304,6 +313,7 @@ TEST_F(MainWindowTest, TheMessageLoopRunsUntilTheWindowCloses) {
     EXPECT_EQ(run.frontEnd.loops, 1);
     EXPECT_EQ(run.frontEnd.quits, 1);
     EXPECT_EQ(run.messages(), std::vector<std::string>{});
+    EXPECT_EQ(run.programEnd.codes, std::vector<int>{}) << "the caller ends with run()'s 0";
 }
 
 TEST(MainViewTest, ShowsEachDigitAsANumber) {
