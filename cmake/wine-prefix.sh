@@ -68,6 +68,11 @@ wine_session_begin() {
   # after its last program drops a program starting at that moment ("recvmsg: Connection
   # reset by peer"), which fails whichever test it was.
   WINEPREFIX=$session/prefix "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  # Wine's own services start with the first program and live as long as that server; they
+  # keep the first program's output open. Started here, they hold nothing of a caller that
+  # reads a program's output to its end (a test list read at the start of ctest waited
+  # for its time-out otherwise).
+  WINEPREFIX=$session/prefix "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 # wine_session_end SESSION: stops every wineserver of the session and removes its folder.
