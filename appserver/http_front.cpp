@@ -153,9 +153,11 @@ void HttpFront::route(std::optional<OfferedFile> offered) {
     });
     router_.get(kPanelPath, [this](const HttpRequest& r) {
         const auto snapshot = board_.current();
-        return page(panelPage(snapshot->recent, baseOf(r) + kHistoryPath,
-                              PanelLive{snapshot->panelData, snapshot->simulated}),
-                    "panel");
+        HttpReply reply = page(panelPage(snapshot->recent, baseOf(r) + kHistoryPath,
+                                         PanelLive{snapshot->panelData, snapshot->simulated}),
+                               "panel");
+        reply.newestDocumentMode = true;
+        return reply;
     });
     router_.get(kPanelDataPath, [this](const HttpRequest&) {
         auto snapshot = board_.current();

@@ -35,6 +35,9 @@ struct HttpReply {
     std::shared_ptr<const std::string> shared;
     bool close = false;    // the connection cannot carry another request
     bool noCache = false;  // "Cache-Control: no-cache": the body changes with every draw
+    // "X-UA-Compatible: IE=edge": a page the desktop program shows in the system's browser
+    // control, which otherwise picks an old document mode for it.
+    bool newestDocumentMode = false;
     // What the request log counts the request under: a function name and its result.
     std::string function = "-";
     std::string result;

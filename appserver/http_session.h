@@ -337,6 +337,7 @@ boost::asio::awaitable<bool> HttpSession<Stream>::send(const HttpReply& reply,
     if (!reply.contentType.empty())
         response.set(http::field::content_type, beast::string_view(reply.contentType));
     if (reply.noCache) response.set(http::field::cache_control, "no-cache");
+    if (reply.newestDocumentMode) response.set("X-UA-Compatible", "IE=edge");
     const std::string_view text = reply.bodyText();
     response.body() = beast::span<const char>(text.data(), text.size());
     response.keep_alive(keepAlive);

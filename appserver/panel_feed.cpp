@@ -45,7 +45,7 @@ std::string panelData(const DrawHistory& recent, const std::optional<DrawRecord>
 std::string panelScript() {
     return R"JS((function (feed) {
   var own = document.getElementById("panel-data");
-  if (!own || !window.fetch || !window.JSON) return;
+  if (!own || !window.XMLHttpRequest || !window.JSON) return;
   var state = JSON.parse(own.textContent);
   var asked = 0;
   var SOON = 5000, LATER = 60000, PATIENT = 24, LONGEST_PAUSE = 9 * 3600 * 1000;
@@ -106,19 +106,53 @@ std::string panelScript() {
     }
   }
 
+  // Whether `doc` has everything show() reads, checked before the table is touched.
+  function wellFormed(doc) {
+    if (!doc || typeof doc.latest !== "string" || !Array.isArray(doc.draws)) return false;
+    if (!Array.isArray(doc.cells) || doc.cells.length !== 5) return false;
+    for (var row = 0; row < 5; row++) {
+      if (!Array.isArray(doc.cells[row]) || doc.cells[row].length !== 10) return false;
+    }
+    return true;
+  }
+
+  function take(text) {
+    var doc = JSON.parse(text);
+    if (wellFormed(doc) && doc.latest && doc.latest !== state.latest) {
+      state = doc;
+      asked = 0;
+      show(doc);
+    }
+  }
+
+  // Plain XMLHttpRequest, which every browser engine the panel may live in has. However
+  // the request ends (an answer, an error, the time limit, a refusal to start), the next
+  // ask is planned exactly once.
   function ask() {
     asked++;
-    fetch(feed, { cache: "no-store" })
-      .then(function (reply) { return reply.ok ? reply.json() : null; })
-      .then(function (doc) {
-        if (doc && doc.latest && doc.latest !== state.latest) {
-          state = doc;
-          asked = 0;
-          show(doc);
-        }
-      })
-      .catch(function () {})
-      .then(function () { setTimeout(tick, wait()); });
+    var request = new XMLHttpRequest();
+    var done = false;
+    function finish(answered) {
+      if (done) return;
+      done = true;
+      try {
+        if (answered && request.status === 200) take(request.responseText);
+      } catch (e) {
+        // A document that is no JSON or not of our shape: the table stays as it is.
+      }
+      setTimeout(tick, wait());
+    }
+    request.onreadystatechange = function () {
+      if (request.readyState === 4) finish(true);
+    };
+    try {
+      request.open("GET", feed, true);
+      request.setRequestHeader("Cache-Control", "no-cache");
+      request.timeout = SOON * 4;
+      request.send(null);
+    } catch (e) {
+      finish(false);
+    }
   }
 
   setTimeout(tick, wait());

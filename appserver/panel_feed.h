@@ -28,6 +28,8 @@ std::string panelData(const DrawHistory& recent, const std::optional<DrawRecord>
 // seconds until a newer draw is there (once a minute after two minutes of asking, and
 // without an announced draw or with one more than nine hours ahead), and puts the new
 // draws into the table and the chart. No wait of its timers is longer than a minute.
+// Written in ES5 with XMLHttpRequest, so that the browser control an old system offers
+// runs it as well as a current engine does.
 std::string panelScript();
 
 }  // namespace sscplan::appserver

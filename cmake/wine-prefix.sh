@@ -24,6 +24,10 @@ wine_session_environment() {
   export WINEDEBUG=-all
   # No Mono or Gecko download dialog, no menu entries in the user's desktop.
   export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+  if [ -s "$session/display" ]; then
+    DISPLAY=:$(cat "$session/display")
+    export DISPLAY
+  fi
 }
 
 # wine_prefix_copy FROM TO: a prefix that shares nothing writable with FROM. The DLLs and
@@ -70,6 +74,28 @@ wine_session_begin() {
   # after its last program drops a program starting at that moment ("recvmsg: Connection
   # reset by peer"), which fails whichever test it was.
   WINEPREFIX=$session/prefix "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  wine_session_screen "$session"
+  wine_session_environment "$session"
+  # The prefix's services (services.exe, rpcss, ...) start with its first program and keep
+  # that program's output open until the session ends: started here, they hold no test's.
+  WINEPREFIX=$session/prefix "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# wine_session_screen SESSION: a virtual screen (Xvfb) for the session's windows, never the
+# user's; its display number in SESSION/display once it takes connections.
+wine_session_screen() {
+  local session=$1 waited=0
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! >"$session/screen.pid"
+  until [ -s "$session/display" ]; do
+    if [ $waited -ge 100 ] || ! kill -0 "$(cat "$session/screen.pid")" 2>/dev/null; then
+      echo "wine-session: the virtual screen did not start" >&2
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # wine_session_end SESSION: stops every wineserver of the session and removes its folder.
@@ -79,5 +105,8 @@ wine_session_end() {
   for prefix in "$session/prefix" "$session/template" "$session"/own/*; do
     wine_prefix_stop "$prefix"
   done
+  if [ -s "$session/screen.pid" ]; then
+    kill "$(cat "$session/screen.pid")" 2>/dev/null || true
+  fi
   rm -rf "$session"
 }

@@ -232,6 +232,12 @@ TEST_F(ServerEndToEnd, PanelDataFollowsANewDrawAndThePageSaysTheDrawsAreSimulate
     ASSERT_TRUE(panel);
     EXPECT_NE(panel->body.find("本站开奖数据为模拟数据"), std::string::npos);
     EXPECT_NE(panel->body.find("id=\"panel-data\""), std::string::npos);
+    // The Windows program's browser control shows the panel in its newest document mode;
+    // the pages people open in their own browser need no such word.
+    EXPECT_EQ(panel->get_header_value("X-UA-Compatible"), "IE=edge");
+    const auto history = raw.get("/history");
+    ASSERT_TRUE(history);
+    EXPECT_FALSE(history->has_header("X-UA-Compatible"));
 }
 
 TEST_F(ServerEndToEnd, RefusesBadRequestsAndGoesOnAnswering) {

@@ -29,6 +29,14 @@ TEST(WebPageAddress, OnlyHttpAndHttpsWithAHostAreLoaded) {
         {"https:/ssc.example.org/panel", false},
         {" http://ssc.example.org/panel", false},
         {"httpx://ssc.example.org/panel", false},
+        // Percent-encoded, as an engine gives them; the same addresses decoded are none.
+        {"http://127.0.0.1:9/a%20b?q=%E4%B8%AD#%20", true},
+        {"http://127.0.0.1:9/a b", false},
+        {"http://127.0.0.1:9/?q=中", false},
+        {"http://127.0.0.1:9/a\tb", false},
+        {"http://127.0.0.1:9/\"onclick", false},
+        {"http://127.0.0.1:9/<x>", false},
+        {"http://127.0.0.1:9/a\x7f", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isWebPageAddress(c.address), c.loaded) << c.address;
 }

@@ -44,4 +44,11 @@ class RecordingMessageBoxes final : public MessageBoxes {
     Answer answer;
 };
 
+// Records every address handed to the user's browser, in order.
+class RecordingUrlOpener final : public UrlOpener {
+  public:
+    void open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
 }  // namespace sscplan::testing

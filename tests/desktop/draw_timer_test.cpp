@@ -13,7 +13,7 @@
 #include "plans/plan_prototypes.h"
 #include "plans/plan_spec.h"
 #include "platform/clock.h"
-#include "tests/app/app_fakes.h"
+#include "tests/desktop/app_fakes.h"
 
 namespace sscplan {
 namespace {

@@ -15,7 +15,7 @@
 #include "plans/plan_engine.h"
 #include "plans/plan_prototypes.h"
 #include "platform/clock.h"
-#include "tests/app/app_fakes.h"
+#include "tests/desktop/app_fakes.h"
 #include "update/update_check.h"
 
 namespace sscplan {
