@@ -24,6 +24,8 @@ SKIP = 77
 UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2",
             "Tahoma"]
 CJK_FONT = "WenQuanYi Micro Hei"
+# Fewer colours than this in a window's screenshot: an empty screen, not the window.
+MIN_SCREENSHOT_COLOURS = 16
 # Bounds that only a hang reaches.
 PROBE_ANSWER_S = 60
 PROBE_START_S = 180
@@ -118,7 +120,7 @@ class Session:
         self.display = ":" + number
 
     def start_probe(self, wine, probe):
-        env = dict(os.environ, DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
+        env = dict(os.environ, SSCPLAN_WINE_DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
                    LC_ALL="C.UTF-8")
         log = open(os.path.join(self.work, "probe.log"), "wb")
         process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -126,12 +128,17 @@ class Session:
         return Probe(process, os.path.join(self.work, "probe.log"))
 
     def screenshot(self, rect, name):
-        """The screen's part `rect` [left, top, width, height] as ARTEFACTS/name."""
+        """The screen's part `rect` [left, top, width, height] as ARTEFACTS/name. A part
+        of a few colours only fails the test: the window is not on this screen."""
         left, top, width, height = rect
         path = os.path.join(self.artefacts, name)
         subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
                         f"{width}x{height}+{left}+{top}", "+repage", path], check=True,
                        timeout=60)
+        colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True,
+                                 text=True, check=True, timeout=60).stdout
+        if int(colours) < MIN_SCREENSHOT_COLOURS:
+            fail(f"the screenshot {path} holds {colours} colours: the window is not shown here")
         print("screenshot:", path, flush=True)
         return path
 
