@@ -7,8 +7,8 @@ A measurement to run by hand, never by ctest:
     scripts/wine-session bench/measure_windows_desktop.py WINDOWS_BUILD LINUX_BUILD [RUNS]
 
 RUNS (default 5) starts of the program in one fresh copy of the run's Wine prefix, each
-timed from the probe's CreateProcess to the main window being visible (polled every
-0.1 s, so up to a tenth of a second late), then closed. After each start it reads the
+timed from the probe's CreateProcess to the loading window and to the main window being
+visible (polled every 0.1 s, so up to a tenth of a second late), then closed. After each start it reads the
 program's working set as Windows reports it (GetProcessMemoryInfo: the pages of the
 process in memory, its DLLs and Wine's included) and the proportional set size (PSS) of
 its Wine process on Linux (shared pages divided among the processes that map them; the
@@ -45,12 +45,16 @@ def measure(args, session):
     for _ in range(args["runs"]):
         started = time.monotonic()
         probe.start(args["program"], session.work)
+        probe.wait_while_running(lambda: e2e.the_window(probe, e2e.LOADING_TEXT) or
+                                 e2e.the_window(probe, e2e.PERIOD), e2e.START_S,
+                                 "the loading window")
+        loading = time.monotonic() - started
         window = probe.wait_while_running(lambda: e2e.the_window(probe, e2e.PERIOD),
                                           e2e.START_S, "the main window")
         shown = time.monotonic() - started
         memory = probe.do("memory")
         linux = e2e.wine_memory_kb(args["program"])
-        results.append((shown, memory["working_set"], linux[1] if linux else None))
+        results.append((shown, memory["working_set"], linux[1] if linux else None, loading))
         probe.do("close", window=window["hwnd"])
         probe.exit_status(e2e.STEP_S, "the close request")
     probe.quit()
@@ -77,12 +81,13 @@ def main():
         results = measure(args, session)
     finally:
         session.stop()
-    for shown, working_set, pss in results:
-        print("start to main window %.2f s, working set %.1f MB, PSS %.1f MB"
-              % (shown, working_set / 2**20, (pss or 0) / 1024))
-    print("median: %.2f s, working set %.1f MB, PSS %.1f MB" % (
-        statistics.median(r[0] for r in results), statistics.median(r[1] for r in results) / 2**20,
-        statistics.median((r[2] or 0) for r in results) / 1024))
+    for shown, working_set, pss, loading in results:
+        print("start to loading window %.2f s, to main window %.2f s, working set %.1f MB, "
+              "PSS %.1f MB" % (loading, shown, working_set / 2**20, (pss or 0) / 1024))
+    print("median: loading window %.2f s, main window %.2f s, working set %.1f MB, PSS %.1f MB"
+          % (statistics.median(r[3] for r in results), statistics.median(r[0] for r in results),
+             statistics.median(r[1] for r in results) / 2**20,
+             statistics.median((r[2] or 0) for r in results) / 1024))
 
 
 if __name__ == "__main__":
