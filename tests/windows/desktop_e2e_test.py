@@ -18,6 +18,9 @@ CASE is one of
                   in 配置.ini; a new draw reaches the labels, the top of the list and the plan,
                   settling the open row with the mark its prediction earns; a close request
                   ends the program with status 0.
+  ways-out        the close button "图形按钮1" ends the program with status 0, and so does a
+                  log-off (WM_QUERYENDSESSION answered yes, then WM_ENDSESSION): two
+                  starts, one prefix.
   endpoints-down  nothing answers on 19300 or 19200: while the first connection is held
                   open the loading window shows; then one message box captioned "信息："
                   comes up, the main window never shows, and after IDOK the program ends
@@ -53,7 +56,7 @@ NEW_DRAW_S = 90
 LAST_PERIOD_OF_DAY = 120
 
 # Control IDs of desktop/window_layout.h.
-TITLE, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1005, 1006, 1012, 1014
+TITLE, CLOSE_BUTTON, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1005, 1006, 1012, 1014
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
 COPY, HISTORY = 1025, 1029
 LOADING_TEXT = 1102
@@ -401,9 +404,7 @@ def live(args, session):
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     started = time.monotonic()
-    probe.start(args.program, session.work)
-    window = probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S,
-                                      "the main window")
+    window = start_to_main_window(probe, args.program, session.work)
     print("figure: start to main window %.2f s (under Wine, polled every 0.1 s)"
           % (time.monotonic() - started), flush=True)
     if probe.boxes():
@@ -427,6 +428,28 @@ def live(args, session):
     status = probe.exit_status(STEP_S, "the close request")
     if status != 0:
         wd.fail(f"the program ended with status {status} after the close request, not 0")
+
+
+def start_to_main_window(probe, program, folder):
+    probe.start(program, folder)
+    return probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S, "the main window")
+
+
+def ways_out(args, session):
+    start_server(session, args.ssc_server)
+    probe = session.start_probe(args.wine, args.probe)
+    probe.replace_fonts()
+    window = start_to_main_window(probe, args.program, session.work)
+    probe.do("click", control=probe.controls(window)[CLOSE_BUTTON]["hwnd"])
+    status = probe.exit_status(STEP_S, "the close button")
+    if status != 0:
+        wd.fail(f"the program ended with status {status} after the close button, not 0")
+    window = start_to_main_window(probe, args.program, session.work)
+    if not probe.do("end-session", window=window["hwnd"])["agreed"]:
+        wd.fail("the program refused to end with the log-off")
+    status = probe.exit_status(STEP_S, "the log-off")
+    if status != 0:
+        wd.fail(f"the program ended with status {status} after the log-off, not 0")
 
 
 def endpoints_down(args, session):
@@ -465,7 +488,7 @@ def endpoints_down(args, session):
         wd.fail("the main window was shown")
 
 
-CASES = {"live": live, "endpoints-down": endpoints_down}
+CASES = {"live": live, "ways-out": ways_out, "endpoints-down": endpoints_down}
 
 
 def main():

@@ -73,6 +73,16 @@ std::string choose(HWND combo, int index) {
 
 std::string requestClose(HWND window) { return post(window, WM_CLOSE, 0, 0); }
 
+std::string endSession(HWND window, bool& agreed) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                             kAnswerMs, &answer)) {
+        return "the window did not answer the log-off query";
+    }
+    agreed = answer != 0;
+    return agreed ? post(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF) : "";
+}
+
 std::string pressDialogButton(HWND dialog, int buttonId) {
     HWND button = GetDlgItem(dialog, buttonId);
     return post(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(buttonId), BN_CLICKED),

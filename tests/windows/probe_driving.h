@@ -29,6 +29,10 @@ std::string choose(HWND combo, int index);
 // A close request (the title bar's close, Alt+F4): WM_CLOSE.
 std::string requestClose(HWND window);
 
+// The user logs off: WM_QUERYENDSESSION sent (`agreed` tells the answer), then, if the
+// window agreed, WM_ENDSESSION posted with TRUE, as the system does.
+std::string endSession(HWND window, bool& agreed);
+
 // Button `buttonId` of a dialog pressed: its WM_COMMAND, as the button would send it.
 std::string pressDialogButton(HWND dialog, int buttonId);
 

@@ -15,6 +15,7 @@
 //   clipboard / set-clipboard {"text": T}         -> "text"
 //   click / slide {"position"} / type {"text"} / choose {"index"}   {"control": H}
 //   close {"window": H}
+//   end-session {"window": H}                     -> "agreed" (to end on log-off)
 //   press {"window": H, "button": ID}
 //   memory                                        -> working set and its peak
 //   wait {"ms": N}                                -> "ended", "status"
@@ -143,6 +144,12 @@ json run(const json& command, Started& started, bool& quit) {
     if (what == "type") return done(type(handleOf(command, "control"), command.at("text")));
     if (what == "choose") return done(choose(handleOf(command, "control"), command.at("index")));
     if (what == "close") return done(requestClose(handleOf(command, "window")));
+    if (what == "end-session") {
+        bool agreed = false;
+        json answer = done(endSession(handleOf(command, "window"), agreed));
+        answer["agreed"] = agreed;
+        return answer;
+    }
     if (what == "press")
         return done(pressDialogButton(handleOf(command, "window"), command.at("button")));
     if (what == "memory") return memory(started);
