@@ -12,7 +12,9 @@ CASE is one of
                   server's latest and 50 newest draws, newest first (as the Linux sscplan
                   fetches them); the countdown changes; the plan box's rows name the
                   server's draws, follow each other and carry their marks, the statistics
-                  count them; "复制" puts exactly the box's text on the clipboard; the slider
+                  count them; "复制" puts exactly the box's text on the clipboard and pops
+                  the balloon with its stem at the button's top middle; "清理计划并重新获取"
+                  tells so and makes the plan again in the same form; the slider
                   and "确认修改" (its message answered IDOK), a typed bet count past the end
                   and the period combo with "切换" change the plan as the board does and land
                   in 配置.ini; a new draw reaches the labels, the top of the list and the plan,
@@ -58,7 +60,9 @@ LAST_PERIOD_OF_DAY = 120
 # Control IDs of desktop/window_layout.h.
 TITLE, CLOSE_BUTTON, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1005, 1006, 1012, 1014
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
-COPY, HISTORY = 1025, 1029
+CLEAN_PLAN, COPY, HISTORY = 1024, 1025, 1029
+# How far the balloon's edge may stand off its stem point, in pixels.
+BALLOON_SLACK = 2
 LOADING_TEXT = 1102
 
 WARNING_LINE = "彩票有风险，投注需谨慎！"
@@ -322,15 +326,35 @@ def check_countdown(program):
 
 
 def check_copy(program):
+    """The box's text on the clipboard, and the balloon's stem on the middle of the
+    button's top edge (a balloon stands above or below its stem as there is room)."""
     program.probe.do("set-clipboard", text="哨兵")
     before = program.text(PLAN_BOX)
-    program.probe.do("click", control=program.control(COPY)["hwnd"])
+    button = program.control(COPY)
+    program.probe.do("click", control=button["hwnd"])
     copied = wd.wait_for(lambda: (lambda t: t != "哨兵" and t)(program.probe.clipboard()),
                          STEP_S, "the plan on the clipboard")
     after = program.text(PLAN_BOX)
     # A draw arriving in between changes the box: the clipboard then holds one of the two.
     if copied not in (before, after):
         wd.fail(f"the clipboard holds something else than the plan box:\n{copied!r}")
+    left, top = program.window["rect"][:2]
+    x = left + button["rect"][0] + button["rect"][2] // 2
+    y = top + button["rect"][1]
+    balloon = wd.wait_for(lambda: [w for w in program.probe.windows() if w["visible"] and
+                                   w["class"] == "tooltips_class32"], STEP_S, "the balloon")[0]
+    b_left, b_top, b_width, b_height = balloon["rect"]
+    if not (b_left <= x <= b_left + b_width and
+            min(abs(y - b_top), abs(y - b_top - b_height)) <= BALLOON_SLACK):
+        wd.fail(f"the balloon {balloon['rect']} has no edge at its stem point ({x}, {y})")
+
+
+def check_clean_plan(program):
+    """"清理计划并重新获取": its message answered, the plan made again in the same form."""
+    program.probe.do("click", control=program.control(CLEAN_PLAN)["hwnd"])
+    program.answer_message("清理成功！计划已经重新获取。")
+    plan, history = program.plan()
+    check_plan(plan, history, program.periods, program.bets)
 
 
 def check_bets(program, work):
@@ -423,6 +447,7 @@ def live(args, session):
     check_copy(program)
     check_bets(program, session.work)
     check_periods(program, session.work)
+    check_clean_plan(program)
     check_new_draw(program)
     probe.do("close", window=window["hwnd"])
     status = probe.exit_status(STEP_S, "the close request")
