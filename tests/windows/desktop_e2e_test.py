@@ -359,7 +359,11 @@ def check_clean_plan(program):
 
 def check_bets(program, work):
     probe = program.probe
-    probe.do("slide", control=program.control(BET_BAR)["hwnd"], position=30)
+    # A first run: the middle of the edition's range, 25 to 70.
+    bar = probe.controls(program.window)[BET_BAR]
+    if (bar.get("range"), bar.get("position"), program.text(BET_EDIT)) != ([25, 70], 47, "47"):
+        wd.fail(f"the bet slider reads {bar} and the count {program.text(BET_EDIT)!r}")
+    probe.do("slide", control=bar["hwnd"], position=30)
     wd.wait_for(lambda: program.text(BET_EDIT) == "30", STEP_S, "the bet count following the slider")
     probe.do("click", control=program.control(CONFIRM_BET)["hwnd"])
     program.answer_message("更改获取注数成功！")
