@@ -261,6 +261,8 @@ HWND Win32MainWindow::control(ControlId id) const {
     return found ? found->window : nullptr;
 }
 
+HWND Win32MainWindow::balloon() const { return balloon_ ? balloon_->window() : nullptr; }
+
 HWND Win32MainWindow::windowOf(ControlId id, ControlKind kind) const {
     const Control* found = find(id);
     return found && found->spec->kind == kind ? found->window : nullptr;
@@ -450,7 +452,7 @@ void Win32MainWindow::popBalloon(const std::string& text, Point stemTip) {
     const Point corner = windowPosition();
     const POINT tip{corner.x + scaled(stemTip.x - corner.x, dpi_),
                     corner.y + scaled(stemTip.y - corner.y, dpi_)};
-    balloon_->pop(widen(text), tip);
+    balloon_->pop(widen(text), tip, fonts_.font(kDefaultFontPixels, false, dpi_), dpi_);
 }
 
 void Win32MainWindow::setWebAddress(const std::string& url) {
@@ -629,8 +631,6 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_TIMER:
             if (w == static_cast<WPARAM>(ControlId::kDrawTimer)) {
                 if (events_.drawTimer) events_.drawTimer();
-            } else if (w == Win32Balloon::kHideTimer) {
-                balloon_->hide();
             }
             return 0;
         case WM_DPICHANGED: {

@@ -49,6 +49,8 @@ class Win32MainWindow : public MainWindowSurface {
     HWND window() const { return window_; }
     // The child window of a control; nullptr for the timer and the balloon.
     HWND control(ControlId id) const;
+    // The balloon tip's own popup window.
+    HWND balloon() const;
 
     void setCaption(const std::string& text) override;
     void setText(ControlId id, const std::string& text) override;
