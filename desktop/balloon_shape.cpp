@@ -12,12 +12,9 @@ std::vector<Point> balloonOutline(int width, int height, const BalloonMeasures& 
     const int right = width - 1;
     const int body = height - 1 - measures.stemHeight;
     const int middle = width / 2;
-    return {Point{0, 0},
-            Point{right, 0},
-            Point{right, body},
-            Point{middle + measures.stemHalfWidth, body},
-            Point{middle, height},
-            Point{middle - measures.stemHalfWidth, body},
+    return {Point{0, 0},           Point{right, 0},
+            Point{right, body},    Point{middle + measures.stemHalfWidth, body},
+            Point{middle, height}, Point{middle - measures.stemHalfWidth, body},
             Point{0, body}};
 }
 
