@@ -41,7 +41,7 @@ HRGN outlineRegion(int width, int height, const BalloonMeasures& measures) {
 }  // namespace
 
 Win32Balloon::Win32Balloon(HWND owner) {
-    registerWindowClass(kBalloonClass, &Win32Balloon::procedure, nullptr);
+    registerWindowClass(kBalloonClass, &ownedWindowProcedure<Win32Balloon>, nullptr);
     // A top-level tool window, free to stand past the main window's edge, above other
     // windows and in no task bar; clicking it leaves the focus where it is.
     CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kBalloonClass, L"",
@@ -71,18 +71,6 @@ void Win32Balloon::hide() {
     if (!window_) return;
     KillTimer(window_, kHideTimer);
     ShowWindow(window_, SW_HIDE);
-}
-
-LRESULT CALLBACK Win32Balloon::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<Win32Balloon*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32Balloon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || self->window_ != window) return DefWindowProcW(window, message, w, l);
-    return self->handle(message, w, l);
 }
 
 LRESULT Win32Balloon::handle(UINT message, WPARAM w, LPARAM l) {

@@ -74,7 +74,7 @@ Win32MainWindow::Win32MainWindow(Win32WindowEvents events, const Win32WebPanelFa
       minimisePicture_(SSCPLAN_PICTURE_MINIMISE),
       white_(CreateSolidBrush(RGB(255, 255, 255))) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    registerWindowClass(kWindowClass, &Win32MainWindow::procedure,
+    registerWindowClass(kWindowClass, &ownedWindowProcedure<Win32MainWindow>,
                         LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON)));
     registerWindowClass(kCanvasClass, &Win32MainWindow::canvasProcedure, nullptr);
     CreateWindowExW(0, kWindowClass, L"", kWindowStyle, kMainWindowRect.left, kMainWindowRect.top,
@@ -581,18 +581,6 @@ bool Win32MainWindow::handleCommand(int id, int code) {
         default:
             return false;
     }
-}
-
-LRESULT CALLBACK Win32MainWindow::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || self->window_ != window) return DefWindowProcW(window, message, w, l);
-    return self->handle(message, w, l);
 }
 
 LRESULT Win32MainWindow::handle(UINT message, WPARAM w, LPARAM l) {

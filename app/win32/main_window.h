@@ -87,7 +87,8 @@ class Win32MainWindow : public MainWindowSurface {
         bool white = false;          // a canvas painted white
     };
 
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    template <typename Owner>
+    friend LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK canvasProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR,
                                             DWORD_PTR self);
