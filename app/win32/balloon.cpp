@@ -88,11 +88,13 @@ LRESULT Win32Balloon::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_TIMER:
             if (w == kHideTimer) hide();
             return 0;
-        case WM_NCDESTROY:
+        case WM_NCDESTROY: {
             // Destroyed with its owner when that goes first.
-            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            const HWND window = window_;
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             window_ = nullptr;
-            return 0;
+            return DefWindowProcW(window, message, w, l);
+        }
         default:
             break;
     }
