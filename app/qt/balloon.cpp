@@ -3,13 +3,12 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "desktop/balloon_shape.h"
+
 namespace {
 
-constexpr int kPaddingX = 10;
-constexpr int kPaddingY = 6;
-constexpr int kStemHeight = 10;
-constexpr int kStemHalfWidth = 8;
-constexpr int kShownMs = 4000;
+// Qt scales logical pixels itself: the measures at 96 DPI are this widget's.
+constexpr sscplan::BalloonMeasures kMeasures{};
 const QColor kFill(255, 255, 225);
 const QColor kBorder(118, 118, 118);
 
@@ -24,26 +23,24 @@ Balloon::Balloon(QWidget* parent)
 void Balloon::popUp(const QString& text, QPoint stemTip) {
     text_ = text;
     const QSize textSize = fontMetrics().size(Qt::TextSingleLine, text_);
-    const QSize size(textSize.width() + 2 * kPaddingX,
-                     textSize.height() + 2 * kPaddingY + kStemHeight);
-    setGeometry(stemTip.x() - size.width() / 2, stemTip.y() - size.height(), size.width(),
-                size.height());
+    const sscplan::Rect shown = sscplan::balloonRect({stemTip.x(), stemTip.y()}, textSize.width(),
+                                                     textSize.height(), kMeasures);
+    setGeometry(shown.left, shown.top, shown.width, shown.height);
     // The shape itself, not a transparent background: without a compositor the corners
     // would show black.
     setMask(QRegion(outline()));
     show();
     raise();
     update();
-    hideTimer_->start(kShownMs);
+    hideTimer_->start(sscplan::kBalloonShownMs);
 }
 
 QPolygon Balloon::outline() const {
-    const int right = width() - 1;
-    const int body = height() - 1 - kStemHeight;
-    const int middle = width() / 2;
-    return QPolygon({QPoint(0, 0), QPoint(right, 0), QPoint(right, body),
-                     QPoint(middle + kStemHalfWidth, body), QPoint(middle, height()),
-                     QPoint(middle - kStemHalfWidth, body), QPoint(0, body)});
+    QPolygon polygon;
+    for (const sscplan::Point& vertex : sscplan::balloonOutline(width(), height(), kMeasures)) {
+        polygon << QPoint(vertex.x, vertex.y);
+    }
+    return polygon;
 }
 
 void Balloon::paintEvent(QPaintEvent*) {
@@ -52,7 +49,8 @@ void Balloon::paintEvent(QPaintEvent*) {
     painter.setBrush(kFill);
     painter.drawPolygon(outline());
     painter.setPen(palette().color(QPalette::ToolTipText));
-    painter.drawText(QRect(0, 0, width(), height() - kStemHeight), Qt::AlignCenter, text_);
+    const sscplan::Rect body = sscplan::balloonBody(width(), height(), kMeasures);
+    painter.drawText(QRect(body.left, body.top, body.width, body.height), Qt::AlignCenter, text_);
 }
 
 void Balloon::mousePressEvent(QMouseEvent*) { hide(); }

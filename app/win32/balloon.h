@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "desktop/balloon_shape.h"
+
 namespace sscplan {
 
-// The balloon tip of the main window: no icon, its stem on a screen point, hidden after a
-// few seconds or when clicked.
+// The balloon tip of the main window: a box with a stem under its middle, drawn
+// in a popup of its own that never takes the focus. Popped up at a screen point, the stem's
+// tip stands on that point and the box above it; it hides after a few seconds or when
+// clicked.
 class Win32Balloon {
   public:
     explicit Win32Balloon(HWND owner);
@@ -15,16 +19,21 @@ class Win32Balloon {
     Win32Balloon(const Win32Balloon&) = delete;
     Win32Balloon& operator=(const Win32Balloon&) = delete;
 
-    // `stemTip` in physical screen pixels.
-    void pop(const std::wstring& text, POINT stemTip);
+    // `stemTip` in physical screen pixels; `font` (the owner's UI font) and `dpi` those of
+    // the owner, whose DPI the balloon's measures follow.
+    void pop(const std::wstring& text, POINT stemTip, HFONT font, int dpi);
     void hide();
-    // The owner's timer message that hides the balloon.
-    static constexpr UINT_PTR kHideTimer = 1026;
+    HWND window() const { return window_; }
 
   private:
-    HWND owner_;
-    HWND tip_ = nullptr;
-    std::wstring text_;
+    template <typename Owner>
+    friend LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    void paint();
+
+    HWND window_ = nullptr;
+    HFONT font_ = nullptr;
+    BalloonMeasures measures_;
 };
 
 }  // namespace sscplan

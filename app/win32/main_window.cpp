@@ -74,7 +74,7 @@ Win32MainWindow::Win32MainWindow(Win32WindowEvents events, const Win32WebPanelFa
       minimisePicture_(SSCPLAN_PICTURE_MINIMISE),
       white_(CreateSolidBrush(RGB(255, 255, 255))) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    registerWindowClass(kWindowClass, &Win32MainWindow::procedure,
+    registerWindowClass(kWindowClass, &ownedWindowProcedure<Win32MainWindow>,
                         LoadIconW(instance, MAKEINTRESOURCEW(SSCPLAN_ICON)));
     registerWindowClass(kCanvasClass, &Win32MainWindow::canvasProcedure, nullptr);
     CreateWindowExW(0, kWindowClass, L"", kWindowStyle, kMainWindowRect.left, kMainWindowRect.top,
@@ -260,6 +260,8 @@ HWND Win32MainWindow::control(ControlId id) const {
     const Control* found = find(id);
     return found ? found->window : nullptr;
 }
+
+HWND Win32MainWindow::balloon() const { return balloon_ ? balloon_->window() : nullptr; }
 
 HWND Win32MainWindow::windowOf(ControlId id, ControlKind kind) const {
     const Control* found = find(id);
@@ -450,7 +452,7 @@ void Win32MainWindow::popBalloon(const std::string& text, Point stemTip) {
     const Point corner = windowPosition();
     const POINT tip{corner.x + scaled(stemTip.x - corner.x, dpi_),
                     corner.y + scaled(stemTip.y - corner.y, dpi_)};
-    balloon_->pop(widen(text), tip);
+    balloon_->pop(widen(text), tip, fonts_.font(kDefaultFontPixels, false, dpi_), dpi_);
 }
 
 void Win32MainWindow::setWebAddress(const std::string& url) {
@@ -581,18 +583,6 @@ bool Win32MainWindow::handleCommand(int id, int code) {
     }
 }
 
-LRESULT CALLBACK Win32MainWindow::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || self->window_ != window) return DefWindowProcW(window, message, w, l);
-    return self->handle(message, w, l);
-}
-
 LRESULT Win32MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case WM_ERASEBKGND:
@@ -629,8 +619,6 @@ LRESULT Win32MainWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_TIMER:
             if (w == static_cast<WPARAM>(ControlId::kDrawTimer)) {
                 if (events_.drawTimer) events_.drawTimer();
-            } else if (w == Win32Balloon::kHideTimer) {
-                balloon_->hide();
             }
             return 0;
         case WM_DPICHANGED: {

@@ -49,6 +49,8 @@ class Win32MainWindow : public MainWindowSurface {
     HWND window() const { return window_; }
     // The child window of a control; nullptr for the timer and the balloon.
     HWND control(ControlId id) const;
+    // The balloon tip's own popup window.
+    HWND balloon() const;
 
     void setCaption(const std::string& text) override;
     void setText(ControlId id, const std::string& text) override;
@@ -85,7 +87,8 @@ class Win32MainWindow : public MainWindowSurface {
         bool white = false;          // a canvas painted white
     };
 
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    template <typename Owner>
+    friend LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK canvasProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR,
                                             DWORD_PTR self);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/win32/dpi.h"
+#include "app/win32/window_support.h"
+#include "desktop/balloon_shape.h"
 #include "platform/win32/wide_text.h"
 
 namespace sscplan {
@@ -265,6 +267,53 @@ TEST_F(Win32MainWindowTest, TheBetPanelMovesAndShowsAsTheSharedCodeAsks) {
     MapWindowPoints(nullptr, window_.window(), reinterpret_cast<POINT*>(&place), 2);
     const int dpi = windowDpi(window_.window());
     EXPECT_EQ(place.top, scaled(222, dpi));
+}
+
+TEST_F(Win32MainWindowTest, TheBalloonStandsAboveTheCopyButtonWithoutTakingTheFocus) {
+    ASSERT_NE(window_.balloon(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(window_.balloon()));
+    SetForegroundWindow(window_.window());
+    pump();
+    // The middle of the copy button's top edge, where the shared code puts the stem's tip:
+    // the window's corner plus a place in the layout.
+    const Point corner = window_.windowPosition();
+    const Rect copy = window_.rect(ControlId::kCopy);
+    window_.popBalloon("已复制到剪辑版",
+                       Point{corner.x + copy.left + copy.width / 2, corner.y + copy.top});
+    pump();
+
+    const HWND balloon = window_.balloon();
+    EXPECT_TRUE(IsWindowVisible(balloon));
+    EXPECT_EQ(windowText(balloon), L"已复制到剪辑版");
+    EXPECT_EQ(GetWindow(balloon, GW_OWNER), window_.window());
+    EXPECT_NE(GetForegroundWindow(), balloon);
+    EXPECT_NE(GetActiveWindow(), balloon);
+    // Its bottom-middle on the point at the window's DPI: the body above the button.
+    const int dpi = windowDpi(window_.window());
+    RECT shown;
+    GetWindowRect(balloon, &shown);
+    const int width = shown.right - shown.left;
+    const int height = shown.bottom - shown.top;
+    EXPECT_EQ(shown.left + width / 2, corner.x + scaled(copy.left + copy.width / 2, dpi));
+    EXPECT_EQ(shown.bottom, corner.y + scaled(copy.top, dpi));
+    RECT button;
+    GetWindowRect(window_.control(ControlId::kCopy), &button);
+    EXPECT_EQ(shown.bottom, button.top);
+    EXPECT_GT(height, scaled(BalloonMeasures{}.stemHeight, dpi));
+    // Its shape: the stem reaches the bottom edge in the middle only.
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(balloon, shape), ERROR);
+    EXPECT_TRUE(PtInRegion(shape, width / 2, height - 1));
+    EXPECT_TRUE(PtInRegion(shape, 1, 1));
+    EXPECT_FALSE(PtInRegion(shape, 1, height - 1));
+    EXPECT_FALSE(PtInRegion(shape, width - 2, height - 1));
+    DeleteObject(shape);
+
+    // A click on it hides it; the next copy shows it again.
+    SendMessageW(balloon, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(width / 2, 2));
+    EXPECT_FALSE(IsWindowVisible(balloon));
+    window_.popBalloon("已复制到剪辑版", Point{corner.x, corner.y});
+    EXPECT_TRUE(IsWindowVisible(balloon));
 }
 
 }  // namespace
