@@ -61,6 +61,7 @@ LAST_PERIOD_OF_DAY = 120
 TITLE, CLOSE_BUTTON, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1005, 1006, 1012, 1014
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
 CLEAN_PLAN, COPY, HISTORY = 1024, 1025, 1029
+BALLOON_TEXT = "已复制到剪辑版"
 # How far the balloon's edge may stand off its stem point, in pixels.
 BALLOON_SLACK = 2
 LOADING_TEXT = 1102
@@ -326,8 +327,9 @@ def check_countdown(program):
 
 
 def check_copy(program):
-    """The box's text on the clipboard, and the balloon's stem on the middle of the
-    button's top edge (a balloon stands above or below its stem as there is room)."""
+    """The box's text on the clipboard, and the balloon (a top-level window of the program
+    with its text) with its stem on the middle of the button's top edge (a balloon may
+    stand above or below its stem)."""
     program.probe.do("set-clipboard", text="哨兵")
     before = program.text(PLAN_BOX)
     button = program.control(COPY)
@@ -342,7 +344,7 @@ def check_copy(program):
     x = left + button["rect"][0] + button["rect"][2] // 2
     y = top + button["rect"][1]
     balloon = wd.wait_for(lambda: [w for w in program.probe.windows() if w["visible"] and
-                                   w["class"] == "tooltips_class32"], STEP_S, "the balloon")[0]
+                                   w["caption"] == BALLOON_TEXT], STEP_S, "the balloon")[0]
     b_left, b_top, b_width, b_height = balloon["rect"]
     if not (b_left <= x <= b_left + b_width and
             min(abs(y - b_top), abs(y - b_top - b_height)) <= BALLOON_SLACK):
