@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/hex.h"
+
 namespace sscplan {
 namespace {
 
@@ -31,6 +33,20 @@ bool isWebPageAddress(std::string_view address) {
         return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
     }
     return false;
+}
+
+std::string encodedWebAddress(std::string_view address) {
+    std::string encoded;
+    encoded.reserve(address.size());
+    for (const char c : address) {
+        if (!needsEncoding(c)) {
+            encoded += c;
+            continue;
+        }
+        encoded += '%';
+        encoded += bytesToHex(std::string_view(&c, 1));
+    }
+    return encoded;
 }
 
 }  // namespace sscplan

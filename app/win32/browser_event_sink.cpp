@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "client/web_address.h"
 #include "desktop/navigation_rule.h"
 #include "platform/win32/wide_text.h"
 
@@ -129,7 +130,8 @@ HRESULT BrowserEventSink::beforeNavigate(const DISPPARAMS& params) {
         programNavigationExpected_ = false;
         origin = NavigationOrigin::kProgram;
     }
-    const bool go = rule_.decide(narrow(*url), origin) == NavigationDecision::kGo;
+    const bool go =
+        rule_.decide(encodedWebAddress(narrow(*url)), origin) == NavigationDecision::kGo;
     *cancel = go ? VARIANT_FALSE : VARIANT_TRUE;
     return S_OK;
 }
@@ -142,7 +144,8 @@ HRESULT BrowserEventSink::newWindow(const DISPPARAMS& params) {
     // The panel never opens a window of its own.
     *cancel = VARIANT_TRUE;
     if (!url) return DISP_E_TYPEMISMATCH;
-    if (rule_.decide(narrow(*url), NavigationOrigin::kNewWindow) == NavigationDecision::kGo) {
+    if (rule_.decide(encodedWebAddress(narrow(*url)), NavigationOrigin::kNewWindow) ==
+        NavigationDecision::kGo) {
         openInPanel_(*url);
     }
     return S_OK;

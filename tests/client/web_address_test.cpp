@@ -41,5 +41,22 @@ TEST(WebPageAddress, OnlyHttpAndHttpsWithAHostAreLoaded) {
     for (const Case& c : cases) EXPECT_EQ(isWebPageAddress(c.address), c.loaded) << c.address;
 }
 
+TEST(WebPageAddress, EncodingLeavesALoadableAddressAndOnlyWhatItMustEncode) {
+    struct Case {
+        const char* given;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/a%20b?q=%E4%B8%AD#x", "http://127.0.0.1:9/a%20b?q=%E4%B8%AD#x"},
+        {"http://example.test/开奖", "http://example.test/%E5%BC%80%E5%A5%96"},
+        {"http://127.0.0.1:9/a b\t<x>", "http://127.0.0.1:9/a%20b%09%3Cx%3E"},
+        {"file:///C:/a b", "file:///C:/a%20b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encodedWebAddress(c.given), c.encoded) << c.given;
+        EXPECT_EQ(isWebPageAddress(encodedWebAddress(c.given)), c.encoded[0] == 'h') << c.given;
+    }
+}
+
 }  // namespace
 }  // namespace sscplan
