@@ -76,9 +76,12 @@ wine_session_begin() {
   WINEPREFIX=$session/prefix "$WINESERVER" -p </dev/null >/dev/null 2>&1
   wine_session_screen "$session"
   wine_session_environment "$session"
-  # The prefix's services (services.exe, rpcss, ...) start with its first program and keep
-  # that program's output open until the session ends: started here, they hold no test's.
-  WINEPREFIX=$session/prefix "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+  # The prefix's services (services.exe, rpcss, ...) start with its first program, and its
+  # desktop (explorer.exe /desktop) with its first program that asks for a window; each
+  # keeps that program's output open until the session ends, so that a test's listing or
+  # output never ends. Started here, they hold none of a test's.
+  WINEPREFIX=$session/prefix "$WINE" rundll32.exe user32.dll,GetDesktopWindow \
+    </dev/null >/dev/null 2>&1
 }
 
 # wine_session_screen SESSION: a virtual screen (Xvfb) for the session's windows, never the
