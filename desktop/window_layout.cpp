@@ -1,7 +1,6 @@
 #include "desktop/window_layout.h"
 
 #include <array>
-#include <stdexcept>
 
 namespace sscplan {
 namespace {
@@ -140,26 +139,6 @@ std::span<const ControlSpec> mainWindowControls() { return kMainWindow; }
 std::span<const ControlSpec> loadingWindowControls() { return kLoadingWindow; }
 std::span<const ListColumn> historyColumns() { return kHistoryColumns; }
 std::span<const std::string_view> formulaPeriodItems() { return kFormulaPeriodItems; }
-
-const ControlSpec& controlSpec(ControlId id) {
-    for (const ControlSpec& spec : kMainWindow) {
-        if (spec.id == id) return spec;
-    }
-    for (const ControlSpec& spec : kLoadingWindow) {
-        if (spec.id == id) return spec;
-    }
-    throw std::out_of_range("no control with that ID");
-}
-
-const ControlSpec* findControl(std::string_view name) {
-    for (const ControlSpec& spec : kMainWindow) {
-        if (spec.name == name) return &spec;
-    }
-    for (const ControlSpec& spec : kLoadingWindow) {
-        if (spec.name == name) return &spec;
-    }
-    return nullptr;
-}
 
 ControlId digitLabel(int k) { return ControlId{static_cast<int>(ControlId::kDigit1) + k - 1}; }
 

@@ -108,11 +108,6 @@ std::span<const ListColumn> historyColumns();
 // The items of the formula period choice, in order.
 std::span<const std::string_view> formulaPeriodItems();
 
-// The control of either window with that ID; the main window's own entry for kMainWindow.
-const ControlSpec& controlSpec(ControlId id);
-// The control with that name in the main window, then in the loading window; nullptr when
-// none has it.
-const ControlSpec* findControl(std::string_view name);
 // The digit label k = 1..5.
 ControlId digitLabel(int k);
 
