@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -43,10 +44,22 @@ void startSockets() {
 
 Socket openSocket() { return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
 void closeSocket(Socket s) { ::closesocket(native(s)); }
-Socket acceptConnection(Socket listener) { return ::accept(native(listener), nullptr, nullptr); }
+// Non-blocking, so that a client which stops reading never holds a send (and with it the
+// server's end) for ever.
+Socket acceptConnection(Socket listener) {
+    const SOCKET s = ::accept(native(listener), nullptr, nullptr);
+    u_long on = 1;
+    if (s != INVALID_SOCKET) ::ioctlsocket(s, FIONBIO, &on);
+    return s;
+}
 
 bool readable(Socket s) {
     WSAPOLLFD entry{native(s), POLLRDNORM, 0};
+    return ::WSAPoll(&entry, 1, kPollMs) > 0;
+}
+
+bool writable(Socket s) {
+    WSAPOLLFD entry{native(s), POLLWRNORM, 0};
     return ::WSAPoll(&entry, 1, kPollMs) > 0;
 }
 
@@ -54,9 +67,11 @@ long receive(Socket s, char* buffer, std::size_t size) {
     return ::recv(native(s), buffer, static_cast<int>(size), 0);
 }
 
-// Winsock raises no signal on a connection the peer has closed.
+// Winsock raises no signal on a connection the peer has closed. Zero: nothing fitted yet.
 long transmit(Socket s, const char* data, std::size_t size) {
-    return ::send(native(s), data, static_cast<int>(size), 0);
+    const int put = ::send(native(s), data, static_cast<int>(size), 0);
+    if (put == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) return 0;
+    return put;
 }
 
 void endSending(Socket s) { ::shutdown(native(s), SD_SEND); }
@@ -82,13 +97,21 @@ bool readable(Socket s) {
     return ::poll(&entry, 1, kPollMs) > 0;
 }
 
+bool writable(Socket s) {
+    pollfd entry{native(s), POLLOUT, 0};
+    return ::poll(&entry, 1, kPollMs) > 0;
+}
+
 long receive(Socket s, char* buffer, std::size_t size) {
     return ::recv(native(s), buffer, size, 0);
 }
 
-// A client that hung up must not end the test program with SIGPIPE.
+// A client that hung up must not end the test program with SIGPIPE, and one that stops
+// reading must not hold the send for ever. Zero: nothing fitted yet.
 long transmit(Socket s, const char* data, std::size_t size) {
-    return ::send(native(s), data, size, MSG_NOSIGNAL);
+    const long put = ::send(native(s), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return put;
 }
 
 void endSending(Socket s) { ::shutdown(native(s), SHUT_WR); }
@@ -199,9 +222,10 @@ void RawHttpServer::handle(Socket connection) {
     const auto gap = std::chrono::milliseconds(byteGapMs_.load());
     std::size_t sent = 0;
     while (sent < answer->size() && !stopping_) {
+        if (!writable(connection)) continue;
         const std::size_t step = gap.count() > 0 ? 1 : answer->size() - sent;
         const long put = transmit(connection, answer->data() + sent, step);
-        if (put <= 0) return;
+        if (put < 0) return;
         sent += static_cast<std::size_t>(put);
         if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
