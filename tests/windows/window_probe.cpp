@@ -6,7 +6,11 @@
 // UTF-8; windows are named by their handles as numbers.
 //
 //   fonts {"names": [...], "to": FONT}   the font replacements of the user's registry
-//   start {"program": EXE, "folder": DIR}         -> "pid" (once the one before ended)
+//   start {"program": EXE, "folder": DIR, "arguments": LINE?}  -> "pid" (once the one
+//                                                    before ended)
+//   adopt {"name": "X.exe"}                       -> "pid": the one running process of that
+//                                                    file name is watched from now on, as if
+//                                                    the probe had started it
 //   windows                                       -> "windows" (topLevelWindows)
 //   controls {"window": H}                        -> "controls"
 //   text {"control": H}                           -> "text"
@@ -19,22 +23,30 @@
 //   press {"window": H, "button": ID}
 //   memory                                        -> working set and its peak
 //   wait {"ms": N}                                -> "ended", "status"
+//   file {"path": P}                              -> "exists", "version", "file_version",
+//                                                    "product_version" (fileFacts)
+//   hold {"path": P} / release                    a file held open without delete sharing
+//   registry {"key": K, "name": N}                -> "value": HKCU's text value, or null
+//   expand {"text": T}                            -> "text" with %VARIABLE%s replaced
 //   quit
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/win32/wide_text.h"
 #include "tests/windows/probe_driving.h"
+#include "tests/windows/probe_files.h"
 #include "tests/windows/probe_reading.h"
 
 namespace {
@@ -88,6 +100,9 @@ json start(const json& command, Started& started) {
     const std::wstring program = sscplan::widen(command.at("program").get<std::string>());
     const std::wstring folder = sscplan::widen(command.at("folder").get<std::string>());
     std::wstring line = L"\"" + program + L"\"";
+    if (command.contains("arguments")) {
+        line += L" " + sscplan::widen(command.at("arguments").get<std::string>());
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -98,6 +113,33 @@ json start(const json& command, Started& started) {
     CloseHandle(info.hThread);
     started.process = info.hProcess;
     started.id = info.dwProcessId;
+    return {{"ok", true}, {"pid", started.id}};
+}
+
+// The programs a test did not start itself (an updater started by the program, the new
+// version started by the updater) are found by their file name.
+json adopt(const json& command, Started& started) {
+    const std::wstring name = sscplan::widen(command.at("name").get<std::string>());
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return done("the processes could not be listed");
+    std::vector<DWORD> found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (CompareStringOrdinal(entry.szExeFile, -1, name.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            found.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    if (found.size() != 1) {
+        return done(std::to_string(found.size()) + " processes run that file");
+    }
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, found[0]);
+    if (process == nullptr) return done("the process could not be opened");
+    if (started.process != nullptr) CloseHandle(started.process);
+    started.process = process;
+    started.id = found[0];
     return {{"ok", true}, {"pid", started.id}};
 }
 
@@ -123,10 +165,11 @@ json memory(const Started& started) {
             {"peak_working_set", counters.PeakWorkingSetSize}};
 }
 
-json run(const json& command, Started& started, bool& quit) {
+json run(const json& command, Started& started, HeldFile& held, bool& quit) {
     const std::string what = command.at("do").get<std::string>();
     if (what == "fonts") return replaceFonts(command);
     if (what == "start") return start(command, started);
+    if (what == "adopt") return adopt(command, started);
     if (what == "windows") return {{"ok", true}, {"windows", topLevelWindows(started.id)}};
     if (what == "controls")
         return {{"ok", true}, {"controls", controls(handleOf(command, "window"))}};
@@ -154,6 +197,26 @@ json run(const json& command, Started& started, bool& quit) {
         return done(pressDialogButton(handleOf(command, "window"), command.at("button")));
     if (what == "memory") return memory(started);
     if (what == "wait") return waitForEnd(command, started);
+    if (what == "file") {
+        json answer = fileFacts(sscplan::widen(command.at("path").get<std::string>()));
+        answer["ok"] = true;
+        return answer;
+    }
+    if (what == "hold")
+        return done(held.hold(sscplan::widen(command.at("path").get<std::string>())));
+    if (what == "release") {
+        held.release();
+        return done("");
+    }
+    if (what == "registry") {
+        return {{"ok", true},
+                {"value", userRegistryText(sscplan::widen(command.at("key").get<std::string>()),
+                                           sscplan::widen(command.at("name").get<std::string>()))}};
+    }
+    if (what == "expand") {
+        return {{"ok", true},
+                {"text", expandEnvironment(sscplan::widen(command.at("text").get<std::string>()))}};
+    }
     if (what == "quit") {
         quit = true;
         return done("");
@@ -168,6 +231,7 @@ int main() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY);
     Started started;
+    HeldFile held;
     bool quit = false;
     std::string line;
     while (!quit && std::getline(std::cin, line)) {
@@ -175,7 +239,7 @@ int main() {
         if (line.empty()) continue;
         json answer;
         try {
-            answer = run(json::parse(line), started, quit);
+            answer = run(json::parse(line), started, held, quit);
         } catch (const json::exception& e) {
             answer = done(std::string("bad command: ") + e.what());
         }
