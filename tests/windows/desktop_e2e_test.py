@@ -45,20 +45,18 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_desktop as wd  # noqa: E402
 
-MESSAGE_CAPTION = "信息："
-PRIMARY_PORT = 19300
-FALLBACK_PORT = 19200
+PRIMARY_PORT = wd.PRIMARY_PORT
 # A new draw every few seconds: the program's clock polls at most every 6 s after the
 # announced time, so each draw is seen before the next one comes.
 DRAW_EVERY_S = 10
 # Hang guards, far above what any step takes.
-START_S = 120
-STEP_S = 60
+STEP_S = wd.STEP_S
 NEW_DRAW_S = 90
 LAST_PERIOD_OF_DAY = 120
 
 # Control IDs of desktop/window_layout.h.
-TITLE, CLOSE_BUTTON, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1005, 1006, 1012, 1014
+PERIOD = wd.PERIOD
+TITLE, CLOSE_BUTTON, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1006, 1012, 1014
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
 CLEAN_PLAN, COPY, HISTORY = 1024, 1025, 1029
 BALLOON_TEXT = "已复制到剪辑版"
@@ -68,16 +66,6 @@ LOADING_TEXT = 1102
 
 WARNING_LINE = "彩票有风险，投注需谨慎！"
 STATISTICS = re.compile(r"^当前计划统计：总计(\d+)期，中(\d+)期，挂(\d+)期，中奖率为([0-9.]+)%$")
-
-
-def windows_of(probe, child_id):
-    """The visible top-level windows with a direct child of that ID."""
-    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
-
-
-def the_window(probe, child_id):
-    found = windows_of(probe, child_id)
-    return found[0] if found else None
 
 
 # The server's side, as the Linux command line fetches it.
@@ -220,14 +208,7 @@ class Program:
         return self.text(PERIOD), "".join(self.text(DIGIT1 + k) for k in range(5))
 
     def answer_message(self, text):
-        """The one message box with `text`, answered IDOK."""
-        boxes = wd.wait_for(self.probe.boxes, STEP_S, f"the message {text!r}")
-        if len(boxes) != 1 or (boxes[0]["caption"], boxes[0]["text"]) != (MESSAGE_CAPTION, text):
-            wd.fail(f"the message boxes read {boxes}, not one {text!r}")
-        if [b["id"] for b in boxes[0]["buttons"]] != [1]:
-            wd.fail(f"the message box has the buttons {boxes[0]['buttons']}, not OK alone")
-        self.probe.do("press", window=boxes[0]["hwnd"], button=1)
-        wd.wait_for(lambda: not self.probe.boxes(), STEP_S, f"the message {text!r} closing")
+        wd.answer_message(self.probe, text)
 
     def settled_plan(self, condition, what):
         """The plan and its history once the plan has the form of the period count in
@@ -251,21 +232,6 @@ def settings(work):
     # The profile format lets spaces stand around "=".
     return {key.strip(): value.strip() for key, value in
             (line.split("=", 1) for line in text.splitlines() if "=" in line)}
-
-
-def start_server(session, server):
-    process = session.start([server, "serve", "--listen", f"127.0.0.1:{PRIMARY_PORT}", "--db",
-                             os.path.join(session.work, "draws.sqlite"), "--simulate-every",
-                             str(DRAW_EVERY_S)],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    deadline = time.monotonic() + STEP_S
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if f"listening on http://127.0.0.1:{PRIMARY_PORT}" in line:
-            return
-    wd.fail(f"ssc-server did not listen on 127.0.0.1:{PRIMARY_PORT}")
 
 
 def wine_memory_kb(program):
@@ -430,11 +396,11 @@ def check_new_draw(program):
 
 
 def live(args, session):
-    start_server(session, args.ssc_server)
+    wd.Server(session, args.ssc_server, ["--simulate-every", str(DRAW_EVERY_S)])
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     started = time.monotonic()
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     print("figure: start to main window %.2f s (under Wine, polled every 0.1 s)"
           % (time.monotonic() - started), flush=True)
     if probe.boxes():
@@ -461,21 +427,16 @@ def live(args, session):
         wd.fail(f"the program ended with status {status} after the close request, not 0")
 
 
-def start_to_main_window(probe, program, folder):
-    probe.start(program, folder)
-    return probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S, "the main window")
-
-
 def ways_out(args, session):
-    start_server(session, args.ssc_server)
+    wd.Server(session, args.ssc_server, ["--simulate-every", str(DRAW_EVERY_S)])
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     probe.do("click", control=probe.controls(window)[CLOSE_BUTTON]["hwnd"])
     status = probe.exit_status(STEP_S, "the close button")
     if status != 0:
         wd.fail(f"the program ended with status {status} after the close button, not 0")
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     if not probe.do("end-session", window=window["hwnd"])["agreed"]:
         wd.fail("the program refused to end with the log-off")
     status = probe.exit_status(STEP_S, "the log-off")
@@ -488,7 +449,7 @@ def endpoints_down(args, session):
     holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     holder.bind(("127.0.0.1", PRIMARY_PORT))
     holder.listen(4)
-    holder.settimeout(START_S)
+    holder.settimeout(wd.START_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     probe.start(args.program, session.work)
@@ -496,7 +457,7 @@ def endpoints_down(args, session):
         held, _ = holder.accept()
     except socket.timeout:
         wd.fail(f"the program did not dial 127.0.0.1:{PRIMARY_PORT}")
-    loading = probe.wait_while_running(lambda: the_window(probe, LOADING_TEXT), STEP_S,
+    loading = probe.wait_while_running(lambda: wd.the_window(probe, LOADING_TEXT), STEP_S,
                                        "the loading window")
     label = probe.controls(loading)[LOADING_TEXT]
     shown = label["text"] if label["text"] is not None else label.get("kept")
@@ -505,17 +466,17 @@ def endpoints_down(args, session):
     session.screenshot(loading["rect"], "windows_loading_window.png")
     held.close()
     holder.close()
-    boxes = wd.wait_for(probe.boxes, STEP_S, "the message box")
-    if len(boxes) != 1 or boxes[0]["caption"] != MESSAGE_CAPTION or not boxes[0]["text"]:
-        wd.fail(f"the message boxes read {boxes}, not one captioned {MESSAGE_CAPTION!r}")
-    if windows_of(probe, PERIOD):
+    box = wd.the_message(probe, "the message box")
+    if not box["text"]:
+        wd.fail(f"the message box has no text: {box}")
+    if wd.windows_of(probe, PERIOD):
         wd.fail("the main window was shown")
-    print(f"message: {boxes[0]['text']!r}", flush=True)
-    probe.do("press", window=boxes[0]["hwnd"], button=1)
+    print(f"message: {box['text']!r}", flush=True)
+    probe.do("press", window=box["hwnd"], button=wd.IDOK)
     status = probe.exit_status(STEP_S, "the message's IDOK")
     if status != 0:
         wd.fail(f"the program ended with status {status}, not 0")
-    if windows_of(probe, PERIOD):
+    if wd.windows_of(probe, PERIOD):
         wd.fail("the main window was shown")
 
 

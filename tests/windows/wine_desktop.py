@@ -1,6 +1,7 @@
 """What the tests of Windows desktop programs under Wine share: a network namespace of their
 own, an Xvfb screen, the window probe (window_probe.exe) in a prefix of its own, the
-screenshots, and bounded waits.
+screenshots, bounded waits, the Linux ssc-server on the program's fixed port, and the
+desktop program's main window and message boxes.
 
 The probe runs through the cross build's emulator (cmake/wine-emulator) with
 SSCPLAN_WINE_OWN_PREFIX=1: a fresh copy of the run's prefix, removed when the probe ends.
@@ -10,6 +11,7 @@ its wineserver, its clipboard) and the probe knows the program's Windows exit st
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import subprocess
@@ -29,6 +31,17 @@ MIN_SCREENSHOT_COLOURS = 16
 # Bounds that only a hang reaches.
 PROBE_ANSWER_S = 60
 PROBE_START_S = 180
+START_S = 120
+STEP_S = 60
+
+# The desktop program dials these fixed ports, the first one first.
+PRIMARY_PORT = 19300
+FALLBACK_PORT = 19200
+# The caption of the desktop program's and the updater's message boxes.
+MESSAGE_CAPTION = "信息："
+IDOK, IDCANCEL = 1, 2
+# The main window's period label (desktop/window_layout.h): a window with it is the main one.
+PERIOD = 1005
 
 
 def fail(reason):
@@ -66,7 +79,10 @@ def stop_on_termination():
 
 
 def windows_path(path):
-    """The path as a Windows program names it: Wine's Z: drive is the Linux root."""
+    """The path as a Windows program names it: Wine's Z: drive is the Linux root. A Windows
+    path (a drive letter first) stays as it is."""
+    if re.match(r"^[A-Za-z]:\\", path):
+        return path
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
@@ -98,6 +114,11 @@ class Session:
         process = subprocess.Popen(argv, start_new_session=True, **kwargs)
         self.started.append(process)
         return process
+
+    def end(self, process):
+        """Stops one process this session started, before the others."""
+        self.started.remove(process)
+        end_process(process)
 
     def start_screen(self):
         """Xvfb on the display SSCPLAN_TEST_DISPLAY names, else on the first free one."""
@@ -151,20 +172,91 @@ class Session:
                     process.wait(30)
                 except (OSError, subprocess.TimeoutExpired):
                     pass
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGTERM)
-                    process.wait(20)
-                except (ProcessLookupError, subprocess.TimeoutExpired):
-                    try:
-                        os.killpg(process.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                    process.wait(10)
+            end_process(process)
         if keep:
             print("kept", self.work)
         else:
             shutil.rmtree(self.work, ignore_errors=True)
+
+
+def end_process(process):
+    """Ends the process's group: politely, then for sure."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(20)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(10)
+
+
+class Server:
+    """ssc-server on 127.0.0.1:port with the session's draws; a thread keeps its output
+    lines (its request log with --log-requests), so that it never blocks on a full pipe."""
+
+    def __init__(self, session, server, arguments=(), port=PRIMARY_PORT):
+        self.port = port
+        self.lines = []
+        self.process = session.start(
+            [server, "serve", "--listen", f"127.0.0.1:{port}", "--db",
+             os.path.join(session.work, "draws.sqlite")] + list(arguments),
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        listening = threading.Event()
+        threading.Thread(target=self._read, args=(listening,), daemon=True).start()
+        if not listening.wait(STEP_S):
+            fail(f"ssc-server did not listen on 127.0.0.1:{port}: {self.lines}")
+
+    def _read(self, listening):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+            if f"listening on http://127.0.0.1:{self.port}" in line:
+                listening.set()
+
+
+def windows_of(probe, child_id):
+    """The visible top-level windows with a direct child of that ID."""
+    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
+
+
+def the_window(probe, child_id):
+    found = windows_of(probe, child_id)
+    return found[0] if found else None
+
+
+def main_window(probe, what="the main window"):
+    """The watched program's main window, once it shows."""
+    return probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S, what)
+
+
+def start_to_main_window(probe, program, folder):
+    probe.start(program, folder)
+    return main_window(probe)
+
+
+def the_message(probe, what):
+    """The one message box of the watched process, captioned MESSAGE_CAPTION."""
+    boxes = wait_for(probe.boxes, STEP_S, what)
+    if len(boxes) != 1 or boxes[0]["caption"] != MESSAGE_CAPTION:
+        fail(f"the message boxes read {boxes}, not one captioned {MESSAGE_CAPTION!r}")
+    return boxes[0]
+
+
+def answer_message(probe, text, buttons=(IDOK,)):
+    """The one message box with `text` and the buttons of these IDs, answered IDOK;
+    returns the time.monotonic() of the answer."""
+    box = the_message(probe, f"the message {text!r}")
+    if box["text"] != text:
+        fail(f"the message box reads {box['text']!r}, not {text!r}")
+    if [b["id"] for b in box["buttons"]] != list(buttons):
+        fail(f"the message box has the buttons {box['buttons']}, not {list(buttons)}")
+    pressed = time.monotonic()
+    probe.do("press", window=box["hwnd"], button=IDOK)
+    wait_for(lambda: not probe.boxes(), STEP_S, f"the message {text!r} closing")
+    return pressed
 
 
 class Probe:
@@ -214,8 +306,19 @@ class Probe:
     def replace_fonts(self):
         self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
 
-    def start(self, program, folder):
-        return self.do("start", program=windows_path(program), folder=windows_path(folder))["pid"]
+    def start(self, program, folder, arguments=None):
+        command = {"program": windows_path(program), "folder": windows_path(folder)}
+        if arguments is not None:
+            command["arguments"] = arguments
+        return self.do("start", **command)["pid"]
+
+    def adopt(self, name):
+        """Watches the one running process of the file `name` from now on; fails when none
+        or several run it."""
+        return self.do("adopt", name=name)["pid"]
+
+    def file(self, path):
+        return self.do("file", path=windows_path(path))
 
     def windows(self):
         return self.do("windows")["windows"]
