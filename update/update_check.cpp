@@ -14,7 +14,13 @@ std::string updatePrompt(const EditionInfo& edition, std::string_view offeredVer
     return prompt;
 }
 
-std::string programFileName(const EditionInfo& edition) { return edition.fileStem; }
+std::string programFileName(const EditionInfo& edition) {
+#ifdef _WIN32
+    return edition.fileStem + ".exe";
+#else
+    return edition.fileStem;
+#endif
+}
 
 std::vector<std::string> updaterArguments(const EditionInfo& edition,
                                           const std::string& offeredVersion,

@@ -13,6 +13,12 @@ using ::testing::ElementsAre;
 using testing::RecordingPorts;
 
 constexpr const char* kUpdaterPath = "/opt/zindra/更新器";
+// The program file the updater replaces: Windows runs a program by its ".exe".
+#ifdef _WIN32
+constexpr const char* kProgramSuffix = ".exe";
+#else
+constexpr const char* kProgramSuffix = "";
+#endif
 const std::vector<std::uint8_t> kImage = {0x7f, 'E', 'L', 'F', 0x00, 0x01};
 
 std::string imageText() { return std::string(kImage.begin(), kImage.end()); }
@@ -87,7 +93,8 @@ TEST_F(UpdateCheckTest, OkWritesTheUpdaterStartsItWithFiveArgumentsAndEnds) {
     EXPECT_EQ(ports_.starts[0].program, kUpdaterPath);
     EXPECT_THAT(ports_.starts[0].arguments,
                 ElementsAre("Zindra平刷后二直选单式", "1.41", "1.5",
-                            "http://127.0.0.1:8080/更新/zindra", "Zindra平刷后二直选单式"));
+                            "http://127.0.0.1:8080/更新/zindra",
+                            std::string("Zindra平刷后二直选单式") + kProgramSuffix));
     EXPECT_EQ(ports_.exitCode, 0);
     EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
                                             std::string("write ") + kUpdaterPath,
@@ -108,7 +115,8 @@ TEST_F(UpdateCheckTest, ArgumentsPassAsReceived) {
     EXPECT_FALSE(check(" 1.5beta", "http://127.0.0.1/a b"));
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_THAT(ports_.starts[0].arguments, ElementsAre(edition_.title, "1.41", " 1.5beta",
-                                                        "http://127.0.0.1/a b", edition_.fileStem));
+                                                        "http://127.0.0.1/a b",
+                                                        edition_.fileStem + kProgramSuffix));
 }
 
 // A package-managed installation leaves its files to the package manager, a release without
