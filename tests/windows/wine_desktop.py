@@ -214,8 +214,9 @@ class Probe:
     def replace_fonts(self):
         self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
 
-    def start(self, program, folder):
-        return self.do("start", program=windows_path(program), folder=windows_path(folder))["pid"]
+    def start(self, program, folder, arguments=()):
+        return self.do("start", program=windows_path(program), folder=windows_path(folder),
+                       arguments=list(arguments))["pid"]
 
     def windows(self):
         return self.do("windows")["windows"]

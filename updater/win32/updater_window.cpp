@@ -22,6 +22,8 @@ constexpr int kClientHeight = 110;
 constexpr Rect kHeadingRect{10, 14, 300, 40};
 constexpr Rect kBarRect{20, 68, 280, 18};
 
+HMENU controlId(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+
 void place(HWND control, const Rect& rect, int dpi) {
     const RECT at = scaledRect(rect, dpi);
     SetWindowPos(control, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
@@ -61,10 +63,10 @@ bool Win32UpdaterWindow::show() {
     EnableMenuItem(GetSystemMenu(window_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     label_ = CreateWindowExW(0, WC_STATICW, heading_.c_str(),
                              WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0,
-                             window_, nullptr, instance, nullptr);
+                             window_, controlId(kUpdaterHeadingId), instance, nullptr);
     // Moving on its own while the total is unknown.
     bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0, 0,
-                           0, 0, window_, nullptr, instance, nullptr);
+                           0, 0, window_, controlId(kUpdaterProgressBarId), instance, nullptr);
     if (!label_ || !bar_) return false;
     SendMessageW(bar_, PBM_SETMARQUEE, TRUE, kMarqueeStepMs);
     layOut(nullptr);

@@ -11,6 +11,10 @@
 
 namespace sscplan {
 
+// The IDs of the window's two controls (for tools that read the window from outside).
+inline constexpr int kUpdaterHeadingId = 101;
+inline constexpr int kUpdaterProgressBarId = 102;
+
 // The updater's small window: what is being updated and how far the download is. The job
 // runs on another thread and reports through reportProgress and reportFinished, which post
 // to the window's thread; the window keeps answering meanwhile.
