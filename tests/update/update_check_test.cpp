@@ -91,10 +91,10 @@ TEST_F(UpdateCheckTest, OkWritesTheUpdaterStartsItWithFiveArgumentsAndEnds) {
     EXPECT_TRUE(ports_.executable.at(kUpdaterPath));
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_EQ(ports_.starts[0].program, kUpdaterPath);
-    EXPECT_THAT(ports_.starts[0].arguments,
-                ElementsAre("Zindra平刷后二直选单式", "1.41", "1.5",
-                            "http://127.0.0.1:8080/更新/zindra",
-                            std::string("Zindra平刷后二直选单式") + kProgramSuffix));
+    EXPECT_THAT(
+        ports_.starts[0].arguments,
+        ElementsAre("Zindra平刷后二直选单式", "1.41", "1.5", "http://127.0.0.1:8080/更新/zindra",
+                    std::string("Zindra平刷后二直选单式") + kProgramSuffix));
     EXPECT_EQ(ports_.exitCode, 0);
     EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
                                             std::string("write ") + kUpdaterPath,
@@ -114,9 +114,9 @@ TEST_F(UpdateCheckTest, AnExistingUpdaterFileIsStartedWithoutBeingRewritten) {
 TEST_F(UpdateCheckTest, ArgumentsPassAsReceived) {
     EXPECT_FALSE(check(" 1.5beta", "http://127.0.0.1/a b"));
     ASSERT_EQ(ports_.starts.size(), 1u);
-    EXPECT_THAT(ports_.starts[0].arguments, ElementsAre(edition_.title, "1.41", " 1.5beta",
-                                                        "http://127.0.0.1/a b",
-                                                        edition_.fileStem + kProgramSuffix));
+    EXPECT_THAT(ports_.starts[0].arguments,
+                ElementsAre(edition_.title, "1.41", " 1.5beta", "http://127.0.0.1/a b",
+                            edition_.fileStem + kProgramSuffix));
 }
 
 // A package-managed installation leaves its files to the package manager, a release without

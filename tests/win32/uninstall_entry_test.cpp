@@ -34,8 +34,8 @@ class UninstallEntryTest : public ::testing::Test {
     std::optional<std::string> displayVersion() const {
         wchar_t text[64] = {};
         DWORD bytes = sizeof text;
-        if (RegGetValueW(HKEY_CURRENT_USER, entryPath().c_str(), L"DisplayVersion",
-                         RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS) {
+        if (RegGetValueW(HKEY_CURRENT_USER, entryPath().c_str(), L"DisplayVersion", RRF_RT_REG_SZ,
+                         nullptr, text, &bytes) != ERROR_SUCCESS) {
             return std::nullopt;
         }
         return narrow(text);

@@ -37,7 +37,8 @@ std::vector<std::string> commandArguments() {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(sscplan::narrow(wide[i]));
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(sscplan::narrow(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }
@@ -51,8 +52,8 @@ int reportFailure(const std::string& message, int exitCode, HWND owner) {
     if (nonInteractive()) {
         const std::string line = "sscplan-updater: " + message + "\n";
         DWORD written = 0;
-        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(),
-                    static_cast<DWORD>(line.size()), &written, nullptr);
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
+                    &written, nullptr);
     } else {
         ::MessageBoxW(owner, sscplan::widen(message).c_str(), L"信息：", MB_OK | MB_ICONWARNING);
     }
@@ -63,17 +64,16 @@ int reportFailure(const std::string& message, int exitCode, HWND owner) {
 sscplan::UpdaterOutcome update(const sscplan::UpdaterRequest& request,
                                sscplan::Win32UpdaterWindow& window) {
     // The shell starts the new program, and it may hand the work to COM.
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED |
-                                                      COINIT_DISABLE_OLE1DDE);
+    const HRESULT com =
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const std::string programDirectory = sscplan::runDirectory();
     const std::unique_ptr<sscplan::Downloader> downloader = sscplan::makeNativeDownloader();
-    const std::unique_ptr<sscplan::ProcessStarter> processes =
-        sscplan::makeNativeProcessStarter();
-    const sscplan::UpdaterOutcome outcome = sscplan::runUpdater(
-        request, programDirectory, sscplan::updatePublicKey(), *downloader, *processes,
-        [&window](std::uint64_t received, std::uint64_t total) {
-            window.reportProgress(received, total);
-        });
+    const std::unique_ptr<sscplan::ProcessStarter> processes = sscplan::makeNativeProcessStarter();
+    const sscplan::UpdaterOutcome outcome =
+        sscplan::runUpdater(request, programDirectory, sscplan::updatePublicKey(), *downloader,
+                            *processes, [&window](std::uint64_t received, std::uint64_t total) {
+                                window.reportProgress(received, total);
+                            });
     if (outcome.replaced) {
         sscplan::recordInstalledVersion(sscplan::kUserUninstallKeys, request.title,
                                         request.offeredVersion, programDirectory);

@@ -59,10 +59,11 @@ bool recordInstalledVersion(const std::wstring& uninstallKeys, const std::string
     const std::optional<std::wstring> installedIn = textValue(entry, L"InstallLocation");
     bool written = false;
     if (installedIn && sameFolder(*installedIn, widen(programDirectory))) {
-        written = ::RegSetValueExW(entry, L"DisplayVersion", 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(versionText.c_str()),
-                                   static_cast<DWORD>((versionText.size() + 1) *
-                                                      sizeof(wchar_t))) == ERROR_SUCCESS;
+        written =
+            ::RegSetValueExW(entry, L"DisplayVersion", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(versionText.c_str()),
+                             static_cast<DWORD>((versionText.size() + 1) * sizeof(wchar_t))) ==
+            ERROR_SUCCESS;
     }
     ::RegCloseKey(entry);
     return written;

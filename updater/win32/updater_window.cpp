@@ -55,18 +55,17 @@ bool Win32UpdaterWindow::show() {
     windowClass.lpszClassName = kClassName;
     RegisterClassExW(&windowClass);
 
-    window_ = CreateWindowExW(0, kClassName, caption_.c_str(), kStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
-                              instance, this);
+    window_ = CreateWindowExW(0, kClassName, caption_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                              kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
     if (!window_) return false;
     // The replacement cannot be called off half-way: the window stays until the job ends.
     EnableMenuItem(GetSystemMenu(window_, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     label_ = CreateWindowExW(0, WC_STATICW, heading_.c_str(),
-                             WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0,
-                             window_, controlId(kUpdaterHeadingId), instance, nullptr);
+                             WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0, 0, 0, 0, window_,
+                             controlId(kUpdaterHeadingId), instance, nullptr);
     // Moving on its own while the total is unknown.
-    bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0, 0,
-                           0, 0, window_, controlId(kUpdaterProgressBarId), instance, nullptr);
+    bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0, 0, 0, 0,
+                           window_, controlId(kUpdaterProgressBarId), instance, nullptr);
     if (!label_ || !bar_) return false;
     SendMessageW(bar_, PBM_SETMARQUEE, TRUE, kMarqueeStepMs);
     layOut(nullptr);
