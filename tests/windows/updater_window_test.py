@@ -21,7 +21,6 @@ CASE is one of
 The test runs itself again in a network namespace with only loopback up. Exit status 77 (a
 skip) when no namespace can be made.
 """
-import argparse
 import os
 import shutil
 import socket
@@ -203,30 +202,12 @@ CASES = {"progress": progress, "refused": refused, "bad-arguments": bad_argument
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--probe", required=True)
+    parser = wd.case_parser(__doc__, CASES)
     parser.add_argument("--updater", required=True)
-    parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the work folder")
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not os.path.isfile(args.updater):
         wd.fail(f"--updater {args.updater!r} is not a file")
-    if not args.inside:
-        wd.rerun_in_namespace(__file__, sys.argv[1:])
-    wd.loopback_up()
-    wd.stop_on_termination()
-    args.wine = [word for word in args.wine.split(";") if word]
-    session = wd.Session(args.artefacts)
-    try:
-        session.start_screen()
-        CASES[args.case](args, session)
-        print("PASS:", args.case, flush=True)
-    finally:
-        session.stop(args.keep)
+    wd.run_case(__file__, args, CASES)
 
 
 if __name__ == "__main__":

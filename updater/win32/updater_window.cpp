@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/win32/dpi.h"
+#include "app/win32/window_support.h"
 #include "platform/win32/wide_text.h"
 
 namespace sscplan {
@@ -46,15 +47,7 @@ Win32UpdaterWindow::~Win32UpdaterWindow() {
 
 bool Win32UpdaterWindow::show() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &Win32UpdaterWindow::procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-
+    registerWindowClass(kClassName, &ownedWindowProcedure<Win32UpdaterWindow>, nullptr);
     window_ = CreateWindowExW(0, kClassName, caption_.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               kClientWidth, kClientHeight, nullptr, nullptr, instance, this);
     if (!window_) return false;
@@ -130,17 +123,6 @@ void Win32UpdaterWindow::layOut(const RECT* suggested) {
                  reinterpret_cast<WPARAM>(fonts_.font(kDefaultFontPixels, false, dpi_)), TRUE);
 }
 
-LRESULT CALLBACK Win32UpdaterWindow::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<Win32UpdaterWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Win32UpdaterWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || self->window_ != window) return DefWindowProcW(window, message, w, l);
-    return self->handle(message, w, l);
-}
-
 LRESULT Win32UpdaterWindow::handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case kProgressMessage:
@@ -149,6 +131,12 @@ LRESULT Win32UpdaterWindow::handle(UINT message, WPARAM w, LPARAM l) {
         case kFinishedMessage:
             finished_ = true;
             return 0;
+        case WM_ERASEBKGND: {
+            RECT area;
+            GetClientRect(window_, &area);
+            FillRect(reinterpret_cast<HDC>(w), &area, GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
         case WM_CLOSE:
             return 0;
         case WM_DPICHANGED:

@@ -39,7 +39,8 @@ class Win32UpdaterWindow {
     void reportFinished();
 
   private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    template <typename Owner>
+    friend LRESULT CALLBACK ownedWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     void layOut(const RECT* suggested);
     void showLatestProgress();
