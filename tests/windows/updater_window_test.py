@@ -14,6 +14,8 @@ CASE is one of
                  status 1, its program file untouched. A screenshot of the window goes to DIR.
   refused        the server answers 404: one box "更新失败：服务器拒绝下载（HTTP 404）", then
                  status 1; the server saw the GET of the address's path and nothing else.
+  unattended     SSCPLAN_UPDATER_NONINTERACTIVE=1 and a 404: no message box, the message on
+                 stderr ("sscplan-updater: " before it), status 1.
   bad-arguments  three arguments, then a program file name with a folder in it: each time
                  one box "更新失败：启动参数无效", no updater window and status 2, and nothing
                  asked of the server.
@@ -108,7 +110,7 @@ class Run:
     """The updater copied into a folder of its own beside a program file it would replace,
     and the probe that starts and watches it."""
 
-    def __init__(self, args, session):
+    def __init__(self, args, session, environment=None):
         self.folder = os.path.join(session.work, "安装 目录")
         os.makedirs(self.folder)
         self.updater = os.path.join(self.folder, "更新器.exe")
@@ -116,7 +118,7 @@ class Run:
         self.program = os.path.join(self.folder, PROGRAM)
         with open(self.program, "wb") as f:
             f.write(PROGRAM_BYTES)
-        self.probe = session.start_probe(args.wine, args.probe)
+        self.probe = session.start_probe(args.wine, args.probe, environment)
         self.probe.replace_fonts()
         self.work = session.work
 
@@ -181,6 +183,29 @@ def refused(args, session):
     server.close()
 
 
+def unattended(args, session):
+    def answer(connection, _line):
+        connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+
+    server = UpdateServer(answer)
+    run = Run(args, session, {"SSCPLAN_UPDATER_NONINTERACTIVE": "1"})
+    run.start([TITLE, "1.41", "1.5", server.address("/update/zindra"), PROGRAM])
+
+    def ended_without_box():
+        if run.probe.boxes():
+            wd.fail(f"a message box came up: {run.probe.boxes()}")
+        return run.probe.ended() is not None
+
+    wd.wait_for(ended_without_box, STEP_S, "the updater's end")
+    expect_status(run.probe, 1, "the refused download")
+    # The updater writes to the probe's stderr, its log.
+    line = "sscplan-updater: 更新失败：服务器拒绝下载（HTTP 404）"
+    if line not in run.probe.log_text():
+        wd.fail(f"stderr lacks {line!r}: {run.probe.log_text()!r}")
+    run.program_untouched()
+    server.close()
+
+
 def bad_arguments(args, session):
     server = UpdateServer(lambda connection, line: None)
     run = Run(args, session)
@@ -198,7 +223,8 @@ def bad_arguments(args, session):
     server.close()
 
 
-CASES = {"progress": progress, "refused": refused, "bad-arguments": bad_arguments}
+CASES = {"progress": progress, "refused": refused, "unattended": unattended,
+         "bad-arguments": bad_arguments}
 
 
 def main():

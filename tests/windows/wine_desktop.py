@@ -152,9 +152,10 @@ class Session:
             fail("Xvfb did not start")
         self.display = ":" + number
 
-    def start_probe(self, wine, probe):
+    def start_probe(self, wine, probe, environment=None):
+        """The probe; the programs it starts inherit its environment, `environment` added."""
         env = dict(os.environ, SSCPLAN_WINE_DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
-                   LC_ALL="C.UTF-8")
+                   LC_ALL="C.UTF-8", **(environment or {}))
         log = open(os.path.join(self.work, "probe.log"), "wb")
         process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=log, env=env)
