@@ -168,11 +168,12 @@ def progress(args, session):
     server.close()
 
 
-def refused(args, session):
-    def answer(connection, _line):
-        connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+def not_found(connection, _line):
+    connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
 
-    server = UpdateServer(answer)
+
+def refused(args, session):
+    server = UpdateServer(not_found)
     run = Run(args, session)
     run.start([TITLE, "1.41", "1.5", server.address("/update/zindra"), PROGRAM])
     the_box(run.probe, "更新失败：服务器拒绝下载（HTTP 404）")
@@ -184,10 +185,7 @@ def refused(args, session):
 
 
 def unattended(args, session):
-    def answer(connection, _line):
-        connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
-
-    server = UpdateServer(answer)
+    server = UpdateServer(not_found)
     run = Run(args, session, {"SSCPLAN_UPDATER_NONINTERACTIVE": "1"})
     run.start([TITLE, "1.41", "1.5", server.address("/update/zindra"), PROGRAM])
 
