@@ -74,13 +74,18 @@ std::string toHexLine(const std::array<std::uint8_t, N>& bytes) {
     return text + "\n";
 }
 
-template <std::size_t N>
-std::optional<std::array<std::uint8_t, N>> fromHexLine(std::string_view text) {
+std::string_view withoutLineEnd(std::string_view text) {
     if (text.ends_with("\r\n")) {
         text.remove_suffix(2);
     } else if (text.ends_with("\n")) {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+// N bytes from exactly 2N hexadecimal digits.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> fromHex(std::string_view text) {
     if (text.size() != 2 * N || !isHexText(text)) return std::nullopt;
     const std::string bytes = hexToBytes(text);
     std::array<std::uint8_t, N> result{};
@@ -90,12 +95,33 @@ std::optional<std::array<std::uint8_t, N>> fromHexLine(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> signedUpdateMessage(std::string_view version,
+std::string_view updatePlatformName(UpdatePlatform platform) {
+    switch (platform) {
+        case UpdatePlatform::kLinux:
+            return "linux";
+        case UpdatePlatform::kWindows:
+            return "windows";
+    }
+    return {};
+}
+
+std::optional<UpdatePlatform> parseUpdatePlatform(std::string_view name) {
+    for (const UpdatePlatform platform : {UpdatePlatform::kLinux, UpdatePlatform::kWindows}) {
+        if (name == updatePlatformName(platform)) return platform;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> signedUpdateMessage(UpdatePlatform platform, std::string_view version,
                                                std::string_view fileBytes) {
     if (version.find('\0') != std::string_view::npos) return std::nullopt;
+    const std::string_view platformName = updatePlatformName(platform);
     std::string message;
-    message.reserve(kMessageDomain.size() + version.size() + fileBytes.size() + 2);
+    message.reserve(kMessageDomain.size() + platformName.size() + version.size() +
+                    fileBytes.size() + 3);
     message += kMessageDomain;
+    message += '\0';
+    message += platformName;
     message += '\0';
     message += version;
     message += '\0';
@@ -134,8 +160,9 @@ UpdatePublicKey updatePublicKeyOf(const UpdatePrivateKey& privateKey) {
 }
 
 std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
-                                          std::string_view version, std::string_view fileBytes) {
-    const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
+                                          UpdatePlatform platform, std::string_view version,
+                                          std::string_view fileBytes) {
+    const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
     if (!message) return std::nullopt;
     ensureCryptoLibrary();
     const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
@@ -152,9 +179,10 @@ std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
     return signature;
 }
 
-bool verifyUpdate(const UpdatePublicKey& publicKey, std::string_view version,
-                  std::string_view fileBytes, const UpdateSignature& signature) {
-    const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
+bool verifyUpdate(const UpdatePublicKey& publicKey, UpdatePlatform platform,
+                  std::string_view version, std::string_view fileBytes,
+                  const UpdateSignature& signature) {
+    const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
     if (!message) return false;
     ensureCryptoLibrary();
     const std::string_view sig(reinterpret_cast<const char*>(signature.data()), signature.size());
@@ -166,14 +194,23 @@ bool verifyUpdate(const UpdatePublicKey& publicKey, std::string_view version,
 
 std::string keyText(const std::array<std::uint8_t, 32>& key) { return toHexLine(key); }
 
-std::string signatureText(const UpdateSignature& signature) { return toHexLine(signature); }
-
-std::optional<std::array<std::uint8_t, 32>> parseKeyText(std::string_view text) {
-    return fromHexLine<32>(text);
+std::string signatureText(const PlatformSignature& signature) {
+    return std::string(updatePlatformName(signature.platform)) + " " +
+           toHexLine(signature.signature);
 }
 
-std::optional<UpdateSignature> parseSignatureText(std::string_view text) {
-    return fromHexLine<64>(text);
+std::optional<std::array<std::uint8_t, 32>> parseKeyText(std::string_view text) {
+    return fromHex<32>(withoutLineEnd(text));
+}
+
+std::optional<PlatformSignature> parseSignatureText(std::string_view text) {
+    text = withoutLineEnd(text);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::optional<UpdatePlatform> platform = parseUpdatePlatform(text.substr(0, space));
+    const std::optional<UpdateSignature> signature = fromHex<64>(text.substr(space + 1));
+    if (!platform || !signature) return std::nullopt;
+    return PlatformSignature{*platform, *signature};
 }
 
 }  // namespace sscplan
