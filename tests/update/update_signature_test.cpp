@@ -181,6 +181,43 @@ TEST(UpdateKnownSignatureTest, IsMadeAndAcceptedForItsPlatformOnly) {
     }
 }
 
+// A program file is far larger than the 64 KiB that one piece of a libgcrypt S-expression
+// holds: 200,000 bytes (byte i is 7i mod 251), signed for Windows as "2.0", again as the two
+// other implementations sign it.
+TEST(UpdateKnownSignatureTest, CoversALargeFile) {
+    std::string file(200000, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 % 251);
+    const auto privateKey =
+        parseKeyText("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    ASSERT_TRUE(privateKey);
+    const auto known = parseSignatureText(
+        "windows d9025e8badd8c7cbd3f8843845c8e9360dc0ef50386af9617a49d32670604e66"
+        "e3aa8d490a1d2084dbbaa789340b96309f5c18ccabacc56a005f852ff649c10b");
+    ASSERT_TRUE(known);
+    EXPECT_EQ(signUpdate(*privateKey, kWindows, "2.0", file), known->signature);
+    const UpdatePublicKey publicKey = updatePublicKeyOf(*privateKey);
+    EXPECT_TRUE(verifyUpdate(publicKey, kWindows, "2.0", file, known->signature));
+    file.back() ^= 0x01;
+    EXPECT_FALSE(verifyUpdate(publicKey, kWindows, "2.0", file, known->signature));
+}
+
+// S and S + L (the group order) satisfy the same equation; only the reduced one is valid.
+TEST_F(UpdateSignatureTest, RefusesAnUnreducedS) {
+    // L, little-endian.
+    constexpr std::array<std::uint8_t, 32> kOrder = {
+        0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+    UpdateSignature unreduced = signature_;
+    unsigned carry = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const unsigned sum = unreduced[32 + i] + kOrder[i] + carry;
+        unreduced[32 + i] = static_cast<std::uint8_t>(sum);
+        carry = sum >> 8;
+    }
+    ASSERT_EQ(carry, 0u) << "S + L fits 32 bytes, as it does for every S below L";
+    EXPECT_FALSE(verifyUpdate(publicKey_, kLinux, "1.5", kFile, unreduced));
+}
+
 TEST_F(UpdateSignatureTest, SignatureTextRoundTrips) {
     for (const UpdatePlatform platform : {kLinux, kWindows}) {
         const PlatformSignature signed_{platform, signature_};
