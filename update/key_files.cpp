@@ -52,12 +52,12 @@ std::string signUpdateFile(const std::string& privateKeyPath, const std::string&
         return "cannot read " + filePath + " (or it is larger than " +
                std::to_string(kMaxUpdateFileBytes) + " bytes)";
     }
-    const std::optional<UpdateSignature> signature = signUpdate(*privateKey, *platform, version, *bytes);
+    const std::optional<UpdateSignature> signature =
+        signUpdate(*privateKey, *platform, version, *bytes);
     if (!signature) return "a version text cannot hold a NUL character";
     const std::string signaturePath = filePath + ".sig";
-    if (const auto error =
-            writeFileAtomically(signaturePath, signatureText({*platform, *signature}),
-                                FileUse::kPublic)) {
+    if (const auto error = writeFileAtomically(
+            signaturePath, signatureText({*platform, *signature}), FileUse::kPublic)) {
         return writeError(signaturePath, error);
     }
     return {};

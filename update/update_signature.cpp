@@ -94,7 +94,9 @@ std::optional<std::string> toLittleEndian32(gcry_mpi_t value) {
         return std::nullopt;
     }
     std::string bytes(kScalarBytes, '\0');
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(bigEndian[length - 1 - i]);
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>(bigEndian[length - 1 - i]);
+    }
     return bytes;
 }
 

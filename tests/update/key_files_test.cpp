@@ -55,7 +55,8 @@ TEST_F(KeyFilesTest, SignWritesASignatureOfThePlatformTheVersionAndTheFile) {
         ASSERT_TRUE(signature);
         EXPECT_EQ(signature->platform, platform);
         EXPECT_TRUE(verifyUpdate(*publicKey, platform, "1.5", "#!/bin/sh\n", signature->signature));
-        EXPECT_FALSE(verifyUpdate(*publicKey, platform, "1.6", "#!/bin/sh\n", signature->signature));
+        EXPECT_FALSE(
+            verifyUpdate(*publicKey, platform, "1.6", "#!/bin/sh\n", signature->signature));
     }
 }
 

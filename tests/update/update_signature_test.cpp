@@ -57,38 +57,44 @@ std::string flippedByte() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignatureRefusalTest,
-    ::testing::Values(
-        RefusalCase{"WrongKey", [](auto&, auto& other,
-                                   auto sig) { return verifyUpdate(other, kLinux, "1.5", kFile, sig); }},
-        RefusalCase{"OtherPlatform",
-                    [](auto& key, auto&, auto sig) {
-                        return verifyUpdate(key, kWindows, "1.5", kFile, sig);
-                    }},
-        RefusalCase{"OtherVersion", [](auto& key, auto&,
-                                       auto sig) { return verifyUpdate(key, kLinux, "1.6", kFile, sig); }},
-        // The version and the bytes meet at a separator: moving text between them changes
-        // the message.
-        RefusalCase{"VersionBytesBoundary",
-                    [](auto& key, auto&, auto sig) {
-                        return verifyUpdate(key, kLinux, "1.5#", kFile.substr(1), sig);
-                    }},
-        RefusalCase{"FlippedByte",
-                    [](auto& key, auto&, auto sig) {
-                        return verifyUpdate(key, kLinux, "1.5", flippedByte(), sig);
-                    }},
-        RefusalCase{"TruncatedFile",
-                    [](auto& key, auto&, auto sig) {
-                        return verifyUpdate(key, kLinux, "1.5", kFile.substr(0, kFile.size() - 1), sig);
-                    }},
-        RefusalCase{"FlippedSignature",
-                    [](auto& key, auto&, auto sig) {
-                        sig[10] ^= 0x80;
-                        return verifyUpdate(key, kLinux, "1.5", kFile, sig);
-                    }},
-        RefusalCase{"VersionWithNul",
-                    [](auto& key, auto&, auto sig) {
-                        return verifyUpdate(key, kLinux, std::string_view("1.5\0", 4), kFile, sig);
-                    }}),
+    ::testing::Values(RefusalCase{"WrongKey",
+                                  [](auto&, auto& other, auto sig) {
+                                      return verifyUpdate(other, kLinux, "1.5", kFile, sig);
+                                  }},
+                      RefusalCase{"OtherPlatform",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kWindows, "1.5", kFile, sig);
+                                  }},
+                      RefusalCase{"OtherVersion",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kLinux, "1.6", kFile, sig);
+                                  }},
+                      // The version and the bytes meet at a separator: moving text between them
+                      // changes the message.
+                      RefusalCase{"VersionBytesBoundary",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kLinux, "1.5#", kFile.substr(1),
+                                                          sig);
+                                  }},
+                      RefusalCase{"FlippedByte",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kLinux, "1.5", flippedByte(), sig);
+                                  }},
+                      RefusalCase{"TruncatedFile",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kLinux, "1.5",
+                                                          kFile.substr(0, kFile.size() - 1), sig);
+                                  }},
+                      RefusalCase{"FlippedSignature",
+                                  [](auto& key, auto&, auto sig) {
+                                      sig[10] ^= 0x80;
+                                      return verifyUpdate(key, kLinux, "1.5", kFile, sig);
+                                  }},
+                      RefusalCase{"VersionWithNul",
+                                  [](auto& key, auto&, auto sig) {
+                                      return verifyUpdate(key, kLinux, std::string_view("1.5\0", 4),
+                                                          kFile, sig);
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateMessageTest, NamesTheDomainPlatformVersionAndBytes) {
@@ -205,8 +211,9 @@ TEST(UpdateKnownSignatureTest, CoversALargeFile) {
 TEST_F(UpdateSignatureTest, RefusesAnUnreducedS) {
     // L, little-endian.
     constexpr std::array<std::uint8_t, 32> kOrder = {
-        0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+        0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+        0xa2, 0xde, 0xf9, 0xde, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
     UpdateSignature unreduced = signature_;
     unsigned carry = 0;
     for (std::size_t i = 0; i < 32; ++i) {
@@ -222,8 +229,8 @@ TEST_F(UpdateSignatureTest, SignatureTextRoundTrips) {
     for (const UpdatePlatform platform : {kLinux, kWindows}) {
         const PlatformSignature signed_{platform, signature_};
         const std::string text = signatureText(signed_);
-        EXPECT_EQ(text, std::string(updatePlatformName(platform)) + " " +
-                            text.substr(text.size() - 129));
+        EXPECT_EQ(text,
+                  std::string(updatePlatformName(platform)) + " " + text.substr(text.size() - 129));
         EXPECT_TRUE(text.ends_with("\n"));
         EXPECT_EQ(parseSignatureText(text), signed_);
         EXPECT_EQ(parseSignatureText(text.substr(0, text.size() - 1) + "\r\n"), signed_);

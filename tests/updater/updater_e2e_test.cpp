@@ -201,7 +201,8 @@ TEST_F(UpdateHandOverTest, AFileSignedForWindowsIsRefused) {
 }
 
 TEST_F(UpdateHandOverTest, ASignedFileThatIsNoProgramIsRefused) {
-    const Offer offered = offer("1.5", makeSignedFile("zindra-1.5", "#!/bin/sh\necho new\n", "1.5"));
+    const Offer offered =
+        offer("1.5", makeSignedFile("zindra-1.5", "#!/bin/sh\necho new\n", "1.5"));
     writeUpdater();
     expectOldProgramKept(runUpdater(offered), "更新失败：更新文件不是本平台的程序");
 }

@@ -30,7 +30,7 @@ constexpr const char* kProgram = "Zindra平刷后二直选单式";
 
 // The least of an ELF file the updater looks at: its identification, then the rest.
 std::string elfProgram(std::string_view rest) {
-    std::string bytes("\x7f" "ELF\x02\x01\x01", 7);
+    std::string bytes("\177ELF\x02\x01\x01", 7);
     bytes.resize(16, '\0');
     return bytes.append(rest);
 }
@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "更新失败：更新文件不是本平台的程序"},
         RefusalCase{"NoProgramAtAll",
                     [](auto& t, auto&, auto& key) {
-                        t.offer("#!/bin/sh\necho new\n", signedAs(key, "1.5", "#!/bin/sh\necho new\n"));
+                        t.offer("#!/bin/sh\necho new\n",
+                                signedAs(key, "1.5", "#!/bin/sh\necho new\n"));
                     },
                     "更新失败：更新文件不是本平台的程序"},
         // The signature is checked before the bytes are looked at.
@@ -393,20 +394,20 @@ TEST_P(UpdaterArgumentsTest, FiveArgumentsWithAPlainProgramName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, UpdaterArgumentsTest,
-    ::testing::Values(ArgumentsCase{"Five", {"t i", "1.41", "1.5", "http://h/u", "程序"}, true},
-                      ArgumentsCase{"Four", {"t", "1.41", "1.5", "http://h/u"}, false},
-                      ArgumentsCase{"Six", {"t", "1.41", "1.5", "http://h/u", "p", "x"}, false},
-                      ArgumentsCase{"EmptyName", {"t", "1.41", "1.5", "http://h/u", ""}, false},
-                      ArgumentsCase{"Dot", {"t", "1.41", "1.5", "http://h/u", "."}, false},
-                      ArgumentsCase{"DotDot", {"t", "1.41", "1.5", "http://h/u", ".."}, false},
-                      ArgumentsCase{"Path", {"t", "1.41", "1.5", "http://h/u", "../bin/p"}, false},
-                      ArgumentsCase{
-                          "Absolute", {"t", "1.41", "1.5", "http://h/u", "/bin/p"}, false},
-                      ArgumentsCase{"Backslash", {"t", "1.41", "1.5", "http://h/u", "..\\p.exe"}, false},
-                      ArgumentsCase{"Drive", {"t", "1.41", "1.5", "http://h/u", "C:p.exe"}, false},
-                      ArgumentsCase{"Stream", {"t", "1.41", "1.5", "http://h/u", "p.exe:x"}, false},
-                      ArgumentsCase{"Nul", {"t", "1.41", "1.5", "http://h/u", std::string("p\0q", 3)}, false},
-                      ArgumentsCase{"Exe", {"t", "1.41", "1.5", "http://h/u", "程序 1.exe"}, true}),
+    ::testing::Values(
+        ArgumentsCase{"Five", {"t i", "1.41", "1.5", "http://h/u", "程序"}, true},
+        ArgumentsCase{"Four", {"t", "1.41", "1.5", "http://h/u"}, false},
+        ArgumentsCase{"Six", {"t", "1.41", "1.5", "http://h/u", "p", "x"}, false},
+        ArgumentsCase{"EmptyName", {"t", "1.41", "1.5", "http://h/u", ""}, false},
+        ArgumentsCase{"Dot", {"t", "1.41", "1.5", "http://h/u", "."}, false},
+        ArgumentsCase{"DotDot", {"t", "1.41", "1.5", "http://h/u", ".."}, false},
+        ArgumentsCase{"Path", {"t", "1.41", "1.5", "http://h/u", "../bin/p"}, false},
+        ArgumentsCase{"Absolute", {"t", "1.41", "1.5", "http://h/u", "/bin/p"}, false},
+        ArgumentsCase{"Backslash", {"t", "1.41", "1.5", "http://h/u", "..\\p.exe"}, false},
+        ArgumentsCase{"Drive", {"t", "1.41", "1.5", "http://h/u", "C:p.exe"}, false},
+        ArgumentsCase{"Stream", {"t", "1.41", "1.5", "http://h/u", "p.exe:x"}, false},
+        ArgumentsCase{"Nul", {"t", "1.41", "1.5", "http://h/u", std::string("p\0q", 3)}, false},
+        ArgumentsCase{"Exe", {"t", "1.41", "1.5", "http://h/u", "程序 1.exe"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgramKindCase {
@@ -435,14 +436,15 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, ProgramKindTest,
     ::testing::Values(
         ProgramKindCase{"LinuxElf", kLinux, elfProgram("x"), true},
-        ProgramKindCase{"LinuxBareMagic", kLinux, std::string("\x7f" "ELF"), true},
+        ProgramKindCase{"LinuxBareMagic", kLinux, std::string("\177ELF"), true},
         ProgramKindCase{"LinuxPe", kLinux, peProgram("x"), false},
         ProgramKindCase{"LinuxScript", kLinux, "#!/bin/sh\n", false},
-        ProgramKindCase{"LinuxCutMagic", kLinux, std::string("\x7f" "EL"), false},
+        ProgramKindCase{"LinuxCutMagic", kLinux, std::string("\177EL"), false},
         ProgramKindCase{"LinuxEmpty", kLinux, "", false},
         ProgramKindCase{"WindowsPe", kWindows, peProgram("x"), true},
         ProgramKindCase{"WindowsHeadersOnly", kWindows, peProgram(""), true},
-        ProgramKindCase{"WindowsHeaderFarOn", kWindows, peProgram("", 0x8664, 0x80).insert(0x40, 0x40, 'x'), true},
+        ProgramKindCase{"WindowsHeaderFarOn", kWindows,
+                        peProgram("", 0x8664, 0x80).insert(0x40, 0x40, 'x'), true},
         ProgramKindCase{"WindowsElf", kWindows, elfProgram("x"), false},
         ProgramKindCase{"WindowsI386", kWindows, peProgram("x", 0x014c), false},
         ProgramKindCase{"WindowsArm64", kWindows, peProgram("x", 0xaa64), false},
@@ -453,7 +455,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramKindCase{"WindowsCutInMachine", kWindows, peCutTo(0x45), false},
         ProgramKindCase{"WindowsOffsetAtTheEnd", kWindows, peProgram("", 0x8664, 0x46), false},
         ProgramKindCase{"WindowsOffsetPastTheEnd", kWindows, peProgram("", 0x8664, 0x1000), false},
-        ProgramKindCase{"WindowsOffsetFarPastTheEnd", kWindows, peProgram("", 0x8664, 0xfffffffe), false},
+        ProgramKindCase{"WindowsOffsetFarPastTheEnd", kWindows, peProgram("", 0x8664, 0xfffffffe),
+                        false},
         ProgramKindCase{"WindowsNoPeSignature", kWindows,
                         peProgram("x").replace(0x40, 4, std::string("PE\0\1", 4)), false},
         ProgramKindCase{"WindowsNoMz", kWindows, peProgram("x").replace(0, 2, "ZM"), false}),

@@ -20,6 +20,8 @@ constexpr std::size_t kPeOffsetField = 0x3c;
 constexpr std::string_view kPeSignature{"PE\0\0", 4};
 constexpr std::uint16_t kPeMachineX8664 = 0x8664;
 
+constexpr std::string_view kElfMagic = "\177ELF";
+
 std::uint32_t littleEndianAt(std::string_view bytes, std::size_t offset, std::size_t width) {
     std::uint32_t value = 0;
     for (std::size_t i = width; i-- > 0;) {
@@ -92,7 +94,7 @@ std::error_code replaceProgram(const std::string& path, std::string_view bytes,
 bool isProgramOf(UpdatePlatform platform, std::string_view bytes) {
     switch (platform) {
         case UpdatePlatform::kLinux:
-            return bytes.starts_with("\x7f" "ELF");
+            return bytes.starts_with(kElfMagic);
         case UpdatePlatform::kWindows:
             return isPeX8664(bytes);
     }
