@@ -22,22 +22,18 @@ constexpr char kPrivateKeyForm[] = "(private-key (ecc (curve Ed25519) (flags edd
 constexpr char kPublicKeyForm[] = "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))";
 constexpr std::size_t kScalarBytes = 32;
 
-struct SexpRelease {
-    void operator()(gcry_sexp* sexp) const { gcry_sexp_release(sexp); }
+// libgcrypt's objects, each released by its own function.
+template <auto kRelease>
+struct Releasing {
+    template <typename T>
+    void operator()(T* object) const {
+        kRelease(object);
+    }
 };
-using Sexp = std::unique_ptr<gcry_sexp, SexpRelease>;
-struct MpiRelease {
-    void operator()(gcry_mpi* mpi) const { gcry_mpi_release(mpi); }
-};
-using Mpi = std::unique_ptr<gcry_mpi, MpiRelease>;
-struct PointRelease {
-    void operator()(gcry_mpi_point* point) const { gcry_mpi_point_release(point); }
-};
-using Point = std::unique_ptr<gcry_mpi_point, PointRelease>;
-struct ContextRelease {
-    void operator()(gcry_context* context) const { gcry_ctx_release(context); }
-};
-using Curve = std::unique_ptr<gcry_context, ContextRelease>;
+using Sexp = std::unique_ptr<gcry_sexp, Releasing<gcry_sexp_release>>;
+using Mpi = std::unique_ptr<gcry_mpi, Releasing<gcry_mpi_release>>;
+using Point = std::unique_ptr<gcry_mpi_point, Releasing<gcry_mpi_point_release>>;
+using Curve = std::unique_ptr<gcry_context, Releasing<gcry_ctx_release>>;
 
 // Builds an S-expression whose every argument is a byte string ("%b"); empty when libgcrypt
 // refuses it.
