@@ -12,28 +12,36 @@ namespace sscplan {
 namespace {
 
 constexpr std::string_view kMessageDomain = "sscplan-update";
+// The order L of Ed25519's group, little-endian as a signature's S. libgcrypt also accepts an
+// S of L or more, which RFC 8032 refuses: S and S + L would both pass for one signature.
+constexpr std::array<std::uint8_t, 32> kGroupOrder = {
+    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
 
-// Ed25519 (RFC 8032) on libgcrypt's curve arithmetic. Its signing and verifying calls take
-// the message inside an S-expression, whose data lengths are 16 bits wide: a program file is
-// far larger, so the two hashes over the message are streamed here and only the curve
-// operations are libgcrypt's. A key names the curve with the "eddsa" flag; the private key
-// is the 32-byte seed "d", the public key the encoded point "q".
+bool isReducedScalar(const UpdateSignature& signature) {
+    // Compared from the most significant byte down.
+    for (std::size_t i = kGroupOrder.size(); i-- > 0;) {
+        const std::uint8_t s = signature[32 + i];
+        if (s != kGroupOrder[i]) return s < kGroupOrder[i];
+    }
+    return false;
+}
+
+// libgcrypt takes the signed message inside an S-expression, whose pieces hold at most 64 KiB:
+// the message carries the file's SHA-512 rather than the file itself.
+constexpr std::size_t kFileDigestBytes = 64;
+
+// Pure Ed25519 (RFC 8032) in libgcrypt's terms: a key names the curve with the "eddsa"
+// flag, the private key is the 32-byte seed "d", the public key the encoded point "q".
 constexpr char kPrivateKeyForm[] = "(private-key (ecc (curve Ed25519) (flags eddsa) (d %b)))";
 constexpr char kPublicKeyForm[] = "(public-key (ecc (curve Ed25519) (flags eddsa) (q %b)))";
-constexpr std::size_t kScalarBytes = 32;
+constexpr char kMessageForm[] = "(data (flags eddsa) (hash-algo sha512) (value %b))";
+constexpr char kSignatureForm[] = "(sig-val (eddsa (r %b) (s %b)))";
 
-// libgcrypt's objects, each released by its own function.
-template <auto kRelease>
-struct Releasing {
-    template <typename T>
-    void operator()(T* object) const {
-        kRelease(object);
-    }
+struct SexpRelease {
+    void operator()(gcry_sexp* sexp) const { gcry_sexp_release(sexp); }
 };
-using Sexp = std::unique_ptr<gcry_sexp, Releasing<gcry_sexp_release>>;
-using Mpi = std::unique_ptr<gcry_mpi, Releasing<gcry_mpi_release>>;
-using Point = std::unique_ptr<gcry_mpi_point, Releasing<gcry_mpi_point_release>>;
-using Curve = std::unique_ptr<gcry_context, Releasing<gcry_ctx_release>>;
+using Sexp = std::unique_ptr<gcry_sexp, SexpRelease>;
 
 // Builds an S-expression whose every argument is a byte string ("%b"); empty when libgcrypt
 // refuses it.
@@ -56,65 +64,19 @@ Sexp built(const char* form, Pieces... pieces) {
     return Sexp(sexp);
 }
 
-// The curve with the key's point "q" in it; empty when the key is no Ed25519 key.
-Curve curveOf(const Sexp& key) {
-    gcry_ctx_t curve = nullptr;
-    if (!key || gcry_mpi_ec_new(&curve, key.get(), nullptr) != 0) return nullptr;
-    return Curve(curve);
-}
+Sexp messageOf(std::string_view message) { return built(kMessageForm, message); }
 
-// The encoded form (32 bytes) of a point, through the curve's slot "q".
-std::optional<std::string> encoded(gcry_mpi_point_t point, gcry_ctx_t curve) {
-    if (gcry_mpi_ec_set_point("q", point, curve) != 0) return std::nullopt;
-    const Mpi value(gcry_mpi_ec_get_mpi("q@eddsa", curve, 1));
-    unsigned int bits = 0;
-    const void* bytes = value ? gcry_mpi_get_opaque(value.get(), &bits) : nullptr;
-    if (bytes == nullptr || bits != 8 * kScalarBytes) return std::nullopt;
-    return std::string(static_cast<const char*>(bytes), kScalarBytes);
-}
-
-// RFC 8032 numbers are little-endian; libgcrypt reads and writes big-endian ones.
-Mpi fromLittleEndian(std::string_view bytes) {
-    const std::string bigEndian(bytes.rbegin(), bytes.rend());
-    gcry_mpi_t value = nullptr;
-    if (gcry_mpi_scan(&value, GCRYMPI_FMT_USG, bigEndian.data(), bigEndian.size(), nullptr) != 0) {
-        return nullptr;
-    }
-    return Mpi(value);
-}
-
-std::optional<std::string> toLittleEndian32(gcry_mpi_t value) {
-    std::array<unsigned char, kScalarBytes> bigEndian{};
+// The bytes of the value of `name` in `sexp`, when it holds exactly N of them.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> bytesNamed(gcry_sexp_t sexp, const char* name) {
+    const Sexp token(gcry_sexp_find_token(sexp, name, 0));
+    if (!token) return std::nullopt;
     std::size_t length = 0;
-    if (gcry_mpi_print(GCRYMPI_FMT_USG, bigEndian.data(), bigEndian.size(), &length, value) != 0) {
-        return std::nullopt;
-    }
-    std::string bytes(kScalarBytes, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<char>(bigEndian[length - 1 - i]);
-    }
+    const char* data = gcry_sexp_nth_data(token.get(), 1, &length);
+    if (data == nullptr || length != N) return std::nullopt;
+    std::array<std::uint8_t, N> bytes{};
+    std::copy(data, data + N, bytes.begin());
     return bytes;
-}
-
-// SHA-512 over the pieces in turn, read as a little-endian number modulo the group order.
-template <typename... Pieces>
-Mpi hashModOrder(gcry_mpi_t order, Pieces... pieces) {
-    gcry_md_hd_t digest = nullptr;
-    if (gcry_md_open(&digest, GCRY_MD_SHA512, 0) != 0) return nullptr;
-    for (const std::string_view piece : {std::string_view(pieces)...}) {
-        gcry_md_write(digest, piece.data(), piece.size());
-    }
-    const std::string_view hash(reinterpret_cast<const char*>(gcry_md_read(digest, 0)), 64);
-    Mpi value = fromLittleEndian(hash);
-    gcry_md_close(digest);
-    if (value) gcry_mpi_mod(value.get(), value.get(), order);
-    return value;
-}
-
-Point multiplied(gcry_mpi_t scalar, gcry_mpi_point_t point, gcry_ctx_t curve) {
-    Point product(gcry_mpi_point_new(0));
-    gcry_mpi_ec_mul(product.get(), scalar, point, curve);
-    return product;
 }
 
 std::string_view textOf(const std::array<std::uint8_t, 32>& bytes) {
@@ -171,17 +133,16 @@ std::optional<UpdatePlatform> parseUpdatePlatform(std::string_view name) {
 std::optional<std::string> signedUpdateMessage(UpdatePlatform platform, std::string_view version,
                                                std::string_view fileBytes) {
     if (version.find('\0') != std::string_view::npos) return std::nullopt;
-    const std::string_view platformName = updatePlatformName(platform);
-    std::string message;
-    message.reserve(kMessageDomain.size() + platformName.size() + version.size() +
-                    fileBytes.size() + 3);
-    message += kMessageDomain;
+    ensureCryptoLibrary();
+    std::string digest(kFileDigestBytes, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA512, digest.data(), fileBytes.data(), fileBytes.size());
+    std::string message(kMessageDomain);
     message += '\0';
-    message += platformName;
+    message += updatePlatformName(platform);
     message += '\0';
     message += version;
     message += '\0';
-    message += fileBytes;
+    message += digest;
     return message;
 }
 
@@ -194,17 +155,24 @@ UpdatePrivateKey generateUpdatePrivateKey() {
 
 UpdatePublicKey updatePublicKeyOf(const UpdatePrivateKey& privateKey) {
     ensureCryptoLibrary();
-    const Curve curve = curveOf(built(kPrivateKeyForm, textOf(privateKey)));
-    // "q@eddsa" is the encoded public point, computed from the seed.
-    const Mpi point(curve ? gcry_mpi_ec_get_mpi("q@eddsa", curve.get(), 1) : nullptr);
-    unsigned int bits = 0;
-    const void* encodedPoint = point ? gcry_mpi_get_opaque(point.get(), &bits) : nullptr;
-    if (encodedPoint == nullptr || bits != 8 * kScalarBytes) {
-        cryptoLibraryFailure("deriving an Ed25519 public key", GPG_ERR_BAD_SECKEY);
+    const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
+    gcry_ctx_t curve = nullptr;
+    if (!key || gcry_mpi_ec_new(&curve, key.get(), nullptr) != 0) {
+        cryptoLibraryFailure("reading an Ed25519 key", GPG_ERR_BAD_SECKEY);
     }
+    // "q@eddsa" is the encoded public point, computed from the seed.
+    gcry_mpi_t point = gcry_mpi_ec_get_mpi("q@eddsa", curve, 1);
+    unsigned int bits = 0;
+    const void* encoded = point != nullptr ? gcry_mpi_get_opaque(point, &bits) : nullptr;
     UpdatePublicKey publicKey{};
-    const auto* bytes = static_cast<const std::uint8_t*>(encodedPoint);
-    std::copy(bytes, bytes + publicKey.size(), publicKey.begin());
+    const bool whole = encoded != nullptr && bits == 8 * publicKey.size();
+    if (whole) {
+        const auto* bytes = static_cast<const std::uint8_t*>(encoded);
+        std::copy(bytes, bytes + publicKey.size(), publicKey.begin());
+    }
+    gcry_mpi_release(point);
+    gcry_ctx_release(curve);
+    if (!whole) cryptoLibraryFailure("deriving an Ed25519 public key", GPG_ERR_BAD_SECKEY);
     return publicKey;
 }
 
@@ -214,71 +182,30 @@ std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
     const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
     if (!message) return std::nullopt;
     ensureCryptoLibrary();
-    const UpdatePublicKey publicKey = updatePublicKeyOf(privateKey);
-    gcry_ctx_t curveHandle = nullptr;
-    if (gcry_mpi_ec_new(&curveHandle, nullptr, "Ed25519") != 0) return std::nullopt;
-    const Curve curve(curveHandle);
-    const Mpi order(gcry_mpi_ec_get_mpi("n", curve.get(), 1));
-    const Point base(gcry_mpi_ec_get_point("g", curve.get(), 1));
-    if (!order || !base) return std::nullopt;
-
-    // The seed's hash gives the secret scalar (its first half, clamped) and the prefix that
-    // makes the nonce.
-    std::array<unsigned char, 64> expanded{};
-    gcry_md_hash_buffer(GCRY_MD_SHA512, expanded.data(), privateKey.data(), privateKey.size());
-    expanded[0] &= 248;
-    expanded[31] &= 127;
-    expanded[31] |= 64;
-    const std::string_view expandedText(reinterpret_cast<const char*>(expanded.data()), 64);
-    const Mpi secret = fromLittleEndian(expandedText.substr(0, kScalarBytes));
-    const Mpi nonce = hashModOrder(order.get(), expandedText.substr(kScalarBytes), *message);
-    std::fill(expanded.begin(), expanded.end(), 0);
-    if (!secret || !nonce) return std::nullopt;
-
-    const std::optional<std::string> r =
-        encoded(multiplied(nonce.get(), base.get(), curve.get()).get(), curve.get());
-    if (!r) return std::nullopt;
-    const Mpi challenge = hashModOrder(order.get(), *r, textOf(publicKey), *message);
-    if (!challenge) return std::nullopt;
-    const Mpi s(gcry_mpi_new(0));
-    gcry_mpi_mulm(s.get(), challenge.get(), secret.get(), order.get());
-    gcry_mpi_addm(s.get(), s.get(), nonce.get(), order.get());
-    const std::optional<std::string> sBytes = toLittleEndian32(s.get());
-    if (!sBytes) return std::nullopt;
-
+    const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
+    const Sexp data = messageOf(*message);
+    gcry_sexp_t signed_ = nullptr;
+    if (!key || !data || gcry_pk_sign(&signed_, data.get(), key.get()) != 0) return std::nullopt;
+    const Sexp result(signed_);
+    const auto r = bytesNamed<32>(result.get(), "r");
+    const auto s = bytesNamed<32>(result.get(), "s");
+    if (!r || !s) return std::nullopt;
     UpdateSignature signature{};
     std::copy(r->begin(), r->end(), signature.begin());
-    std::copy(sBytes->begin(), sBytes->end(), signature.begin() + kScalarBytes);
+    std::copy(s->begin(), s->end(), signature.begin() + 32);
     return signature;
 }
 
-// Accepts when S is below the group order and [S]B - [k]A encodes as R, k being the hash of
-// R, A and the message.
 bool verifyUpdate(const UpdatePublicKey& publicKey, UpdatePlatform platform,
                   std::string_view version, std::string_view fileBytes,
                   const UpdateSignature& signature) {
     const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
-    if (!message) return false;
-    ensureCryptoLibrary();
-    const Curve curve = curveOf(built(kPublicKeyForm, textOf(publicKey)));
-    if (!curve) return false;
-    const Mpi order(gcry_mpi_ec_get_mpi("n", curve.get(), 1));
-    const Point base(gcry_mpi_ec_get_point("g", curve.get(), 1));
-    const Point key(gcry_mpi_ec_get_point("q", curve.get(), 1));
-    if (!order || !base || !key) return false;
-
-    const std::string_view text(reinterpret_cast<const char*>(signature.data()), signature.size());
-    const std::string_view r = text.substr(0, kScalarBytes);
-    const Mpi s = fromLittleEndian(text.substr(kScalarBytes));
-    if (!s || gcry_mpi_cmp(s.get(), order.get()) >= 0) return false;
-    const Mpi challenge = hashModOrder(order.get(), r, textOf(publicKey), *message);
-    if (!challenge) return false;
-    // -[k]A as [n - k]A: the key is a point of the prime-order group.
-    gcry_mpi_subm(challenge.get(), order.get(), challenge.get(), order.get());
-    const Point sum(gcry_mpi_point_new(0));
-    gcry_mpi_ec_add(sum.get(), multiplied(s.get(), base.get(), curve.get()).get(),
-                    multiplied(challenge.get(), key.get(), curve.get()).get(), curve.get());
-    return encoded(sum.get(), curve.get()) == std::string(r);
+    if (!message || !isReducedScalar(signature)) return false;
+    const std::string_view sig(reinterpret_cast<const char*>(signature.data()), signature.size());
+    const Sexp key = built(kPublicKeyForm, textOf(publicKey));
+    const Sexp data = messageOf(*message);
+    const Sexp signed_ = built(kSignatureForm, sig.substr(0, 32), sig.substr(32));
+    return key && data && signed_ && gcry_pk_verify(signed_.get(), data.get(), key.get()) == 0;
 }
 
 std::string keyText(const std::array<std::uint8_t, 32>& key) { return toHexLine(key); }

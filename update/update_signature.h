@@ -7,10 +7,11 @@
 #include <string_view>
 
 // Ed25519 signatures of update files. The signed message binds the platform and the offered
-// version to the file's bytes, so a build signed as one version cannot be offered as another,
-// nor a program of one platform to the other (every client asks the same server):
+// version to the file's bytes (through their SHA-512), so a build signed as one version cannot
+// be offered as another, nor a program of one platform to the other (every client asks the
+// same server):
 //
-//   "sscplan-update" NUL platform NUL version NUL file-bytes
+//   "sscplan-update" NUL platform NUL version NUL SHA-512(file-bytes)
 //
 // The platform is "linux" or "windows". The version text holds no NUL (a version with one is
 // never signed nor accepted).

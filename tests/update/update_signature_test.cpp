@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "common/hex.h"
+
 namespace sscplan {
 namespace {
 
@@ -97,15 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UpdateMessageTest, NamesTheDomainPlatformVersionAndBytes) {
-    EXPECT_EQ(signedUpdateMessage(kLinux, "1.5", "AB"), std::string("sscplan-update\0"
-                                                                    "linux\0"
-                                                                    "1.5\0AB",
-                                                                    27));
-    EXPECT_EQ(signedUpdateMessage(kWindows, "1.5", "AB"), std::string("sscplan-update\0"
-                                                                      "windows\0"
-                                                                      "1.5\0AB",
-                                                                      29));
+TEST(UpdateMessageTest, NamesTheDomainPlatformVersionAndTheFilesDigest) {
+    // SHA-512 of "AB".
+    const std::string digest = hexToBytes(
+        "71edc062331872ff3c13c77d98f4af0e8e27bb360d03690558beab6711f9733e"
+        "5dc7f114b7af58cfbcd6360575873c09a667a9af749dc912e4ca276a7dfee5d3");
+    EXPECT_EQ(signedUpdateMessage(kLinux, "1.5", "AB"), std::string("sscplan-update\0linux\0"
+                                                                    "1.5\0",
+                                                                    25) +
+                                                            digest);
+    EXPECT_EQ(signedUpdateMessage(kWindows, "1.5", "AB"), std::string("sscplan-update\0windows\0"
+                                                                      "1.5\0",
+                                                                      27) +
+                                                              digest);
     EXPECT_FALSE(signedUpdateMessage(kLinux, std::string_view("1\0", 2), "AB"));
 }
 
@@ -158,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
 // that two other Ed25519 implementations gave for the key of RFC 8032's TEST 1, each
 // platform, version "1.5" and kFile.
 constexpr std::string_view kKnownLinuxSignature =
-    "d634fa0024978e741702b39601a4654b6e515043b6a26aaad769630c87b85c83"
-    "daade9368fa24c4972b1ebea5af9713398685d0d531464e664d5689cfcfb300f";
+    "d04f4c58baffa0356bab75b46b683c13dcc3dc05568865ec47826edfa3c9f3af"
+    "c854a0babe41b117a6f23c5451a3129ce894901c3ecda8a535415a9290239607";
 constexpr std::string_view kKnownWindowsSignature =
-    "b3b198c5c548b52e5d4ad2704721db0c8ec1d4d5f1e37c2451d9daefcb10e53b"
-    "d1f8c57182f74493f65d2c562d1f6371cab186c819fe7bd2804148e3ec773203";
+    "01c02e21f8c62cc050e61275309a9e8b310527aeb75066ac6482b672bdccc03d"
+    "a316568537a91e66b6b35284fe97fcaf0941e3dff40ac8c6d14651a8c4c98a03";
 
 TEST(UpdateKnownSignatureTest, IsMadeAndAcceptedForItsPlatformOnly) {
     const auto privateKey =
@@ -188,8 +194,8 @@ TEST(UpdateKnownSignatureTest, IsMadeAndAcceptedForItsPlatformOnly) {
 }
 
 // A program file is far larger than the 64 KiB that one piece of a libgcrypt S-expression
-// holds: 200,000 bytes (byte i is 7i mod 251), signed for Windows as "2.0", again as the two
-// other implementations sign it.
+// holds: 200,000 bytes (byte i is 7i mod 251), signed for Windows as "2.0", as two other
+// Ed25519 implementations sign the same message.
 TEST(UpdateKnownSignatureTest, CoversALargeFile) {
     std::string file(200000, '\0');
     for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 % 251);
@@ -197,8 +203,8 @@ TEST(UpdateKnownSignatureTest, CoversALargeFile) {
         parseKeyText("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
     ASSERT_TRUE(privateKey);
     const auto known = parseSignatureText(
-        "windows d9025e8badd8c7cbd3f8843845c8e9360dc0ef50386af9617a49d32670604e66"
-        "e3aa8d490a1d2084dbbaa789340b96309f5c18ccabacc56a005f852ff649c10b");
+        "windows 652c25422014847464bd262217a6b631bc9e69cc25fb0765f58bf9a70f328095"
+        "9f12a6c1b2881332096acb063a67c3a0761183e089d0a145cbe85ff6784c8e0b");
     ASSERT_TRUE(known);
     EXPECT_EQ(signUpdate(*privateKey, kWindows, "2.0", file), known->signature);
     const UpdatePublicKey publicKey = updatePublicKeyOf(*privateKey);
