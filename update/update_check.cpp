@@ -57,14 +57,14 @@ bool UpdateCheck::checkUpdate(const std::string& offeredVersion, const std::stri
     return false;
 }
 
-// A failed write or start is not reported: the program ends all the same, and the next
-// start offers the update again.
+// The updater is always written from this program's own image: a file of that name may be
+// a stale updater trusting an older key, and it must never run. A failed write or start is
+// not reported: the program ends all the same, and the next start offers the update again.
 void UpdateCheck::handOver(const std::string& offeredVersion, const std::string& updateAddress) {
-    if (!ports_.files.exists(updaterPath_)) {
-        ports_.files.writeExecutable(updaterPath_, updaterImage_);
+    if (ports_.files.writeExecutable(updaterPath_, updaterImage_)) {
+        ports_.processes.startDetached(updaterPath_,
+                                       updaterArguments(edition_, offeredVersion, updateAddress));
     }
-    ports_.processes.startDetached(updaterPath_,
-                                   updaterArguments(edition_, offeredVersion, updateAddress));
     ports_.programEnd.end(0);
 }
 

@@ -101,13 +101,32 @@ TEST_F(UpdateCheckTest, OkWritesTheUpdaterStartsItWithFiveArgumentsAndEnds) {
                                             std::string("start ") + kUpdaterPath, "end 0"));
 }
 
-TEST_F(UpdateCheckTest, AnExistingUpdaterFileIsStartedWithoutBeingRewritten) {
+// A file of the updater's name may be a stale updater that trusts an older key.
+TEST_F(UpdateCheckTest, AnExistingUpdaterFileIsRewrittenBeforeItStarts) {
     ports_.files[kUpdaterPath] = "an older updater";
     EXPECT_FALSE(check("1.5"));
-    EXPECT_EQ(ports_.files.at(kUpdaterPath), "an older updater");
-    EXPECT_FALSE(ports_.executable.contains(kUpdaterPath));
+    EXPECT_EQ(ports_.files.at(kUpdaterPath), imageText());
+    EXPECT_TRUE(ports_.executable.at(kUpdaterPath));
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_EQ(ports_.exitCode, 0);
+    EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
+                                            std::string("write ") + kUpdaterPath,
+                                            std::string("start ") + kUpdaterPath, "end 0"));
+}
+
+TEST_F(UpdateCheckTest, AFailedWriteStartsNothingAndStillEnds) {
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "over a stale updater" : "no updater before");
+        ports_ = RecordingPorts{testing::Answer::Ok};
+        ports_.writesFail = true;
+        if (stale) ports_.files[kUpdaterPath] = "an older updater";
+        EXPECT_FALSE(check("1.5"));
+        EXPECT_TRUE(ports_.starts.empty());
+        EXPECT_EQ(ports_.exitCode, 0);
+        EXPECT_THAT(ports_.journal,
+                    ElementsAre("close loading window", "run pending events", "confirm",
+                                std::string("write ") + kUpdaterPath, "end 0"));
+    }
 }
 
 // The offered version and the address reach the updater exactly as received, spaces and all.
