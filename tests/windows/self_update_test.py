@@ -37,7 +37,6 @@ The test runs itself again in a network namespace with only loopback up. Screens
 DIR. Exit status 77 (a skip) when no namespace can be made or the build has no desktop
 program or no offered update.
 """
-import argparse
 import os
 import shutil
 import socket
@@ -228,7 +227,7 @@ def install(args, session, probe, title):
         return wd.windows_path(folder)
     if not os.path.isfile(args.installer):
         wd.fail(f"the installer {args.installer} is not built")
-    probe.start(args.installer, session.work, "/S")
+    probe.start(args.installer, session.work, ["/S"])
     status = probe.exit_status(wd.START_S, "the silent install")
     if status != 0:
         wd.fail(f"the silent install ended with status {status}")
@@ -359,15 +358,25 @@ def transfer(args, installed):
     failed_update(installed, "locked-program", args.offered, PROGRAM_BUSY, hold=True)
 
 
-CASES = {"full": full, "signature": signature, "transfer": transfer}
+def with_installed(case):
+    """The case run with the program installed in the probe's prefix, telling V1."""
+    def run(args, session):
+        started = time.monotonic()
+        probe = session.start_probe(args.wine, args.probe)
+        probe.replace_fonts()
+        installed = Installed(args, session, probe)
+        installed.check_version(args.installed_version)
+        case(args, installed)
+        print("figure: the case took %.1f s" % (time.monotonic() - started), flush=True)
+    return run
+
+
+CASES = {"full": with_installed(full), "signature": with_installed(signature),
+         "transfer": with_installed(transfer)}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--probe", required=True)
+    parser = wd.case_parser(__doc__, CASES)
     parser.add_argument("--program", required=True)
     parser.add_argument("--installed-version", required=True)
     parser.add_argument("--installer", required=True)
@@ -375,9 +384,6 @@ def main():
     parser.add_argument("--offered", required=True)
     parser.add_argument("--offered-version", required=True)
     parser.add_argument("--ssc-server", required=True)
-    parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the work folder")
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
@@ -386,24 +392,7 @@ def main():
     for name in ("ssc_server", "offered"):
         if not os.path.isfile(getattr(args, name)):
             wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file")
-    if not args.inside:
-        wd.rerun_in_namespace(__file__, sys.argv[1:])
-    wd.loopback_up()
-    wd.stop_on_termination()
-    args.wine = [word for word in args.wine.split(";") if word]
-    session = wd.Session(args.artefacts)
-    try:
-        session.start_screen()
-        started = time.monotonic()
-        probe = session.start_probe(args.wine, args.probe)
-        probe.replace_fonts()
-        installed = Installed(args, session, probe)
-        installed.check_version(args.installed_version)
-        CASES[args.case](args, installed)
-        print("figure: the case took %.1f s" % (time.monotonic() - started), flush=True)
-        print("PASS:", args.case, flush=True)
-    finally:
-        session.stop(args.keep)
+    wd.run_case(__file__, args, CASES)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,8 @@
 // UTF-8; windows are named by their handles as numbers.
 //
 //   fonts {"names": [...], "to": FONT}   the font replacements of the user's registry
-//   start {"program": EXE, "folder": DIR, "arguments": LINE?}  -> "pid" (once the one
-//                                                    before ended)
+//   start {"program": EXE, "folder": DIR [, "arguments": [...]]}
+//                                                 -> "pid" (once the one before ended)
 //   adopt {"name": "X.exe"}                       -> "pid": the one running process of that
 //                                                    file name is watched from now on, as if
 //                                                    the probe had started it
@@ -44,6 +44,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/win32/process.h"
 #include "platform/win32/wide_text.h"
 #include "tests/windows/probe_driving.h"
 #include "tests/windows/probe_files.h"
@@ -99,10 +100,11 @@ json start(const json& command, Started& started) {
     }
     const std::wstring program = sscplan::widen(command.at("program").get<std::string>());
     const std::wstring folder = sscplan::widen(command.at("folder").get<std::string>());
-    std::wstring line = L"\"" + program + L"\"";
-    if (command.contains("arguments")) {
-        line += L" " + sscplan::widen(command.at("arguments").get<std::string>());
+    std::vector<std::wstring> arguments;
+    for (const json& argument : command.value("arguments", json::array())) {
+        arguments.push_back(sscplan::widen(argument.get<std::string>()));
     }
+    std::wstring line = sscplan::windowsCommandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

@@ -8,6 +8,7 @@ SSCPLAN_WINE_OWN_PREFIX=1: a fresh copy of the run's prefix, removed when the pr
 The probe starts the program under test itself, so both share that prefix (its registry,
 its wineserver, its clipboard) and the probe knows the program's Windows exit status.
 """
+import argparse
 import json
 import os
 import queue
@@ -66,6 +67,38 @@ def rerun_in_namespace(script, argv):
     command = unshare + [sys.executable, os.path.abspath(script), "--inside"] + argv
     sys.stdout.flush()
     os.execvp(command[0], command)
+
+
+def case_parser(doc, cases):
+    """The command line every case test shares: CASE, --wine, --probe, --artefacts, --keep
+    (and --inside, for the run in the namespace); a test adds its own options."""
+    parser = argparse.ArgumentParser(description=doc,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    return parser
+
+
+def run_case(script, args, cases):
+    """Runs cases[args.case](args, session) in a network namespace with only loopback up, on
+    a screen of its own, and stops what it started; prints PASS when the case returns.
+    `args` holds case, wine (the emulator, a CMake list), artefacts, keep and inside."""
+    if not args.inside:
+        rerun_in_namespace(script, sys.argv[1:])
+    loopback_up()
+    stop_on_termination()
+    args.wine = [word for word in args.wine.split(";") if word]
+    session = Session(args.artefacts)
+    try:
+        session.start_screen()
+        cases[args.case](args, session)
+        print("PASS:", args.case, flush=True)
+    finally:
+        session.stop(args.keep)
 
 
 def loopback_up():
@@ -140,9 +173,10 @@ class Session:
             fail("Xvfb did not start")
         self.display = ":" + number
 
-    def start_probe(self, wine, probe):
+    def start_probe(self, wine, probe, environment=None):
+        """The probe; the programs it starts inherit its environment, `environment` added."""
         env = dict(os.environ, SSCPLAN_WINE_DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
-                   LC_ALL="C.UTF-8")
+                   LC_ALL="C.UTF-8", **(environment or {}))
         log = open(os.path.join(self.work, "probe.log"), "wb")
         process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=log, env=env)
@@ -306,11 +340,9 @@ class Probe:
     def replace_fonts(self):
         self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
 
-    def start(self, program, folder, arguments=None):
-        command = {"program": windows_path(program), "folder": windows_path(folder)}
-        if arguments is not None:
-            command["arguments"] = arguments
-        return self.do("start", **command)["pid"]
+    def start(self, program, folder, arguments=()):
+        return self.do("start", program=windows_path(program), folder=windows_path(folder),
+                       arguments=list(arguments))["pid"]
 
     def adopt(self, name):
         """Watches the one running process of the file `name` from now on; fails when none
