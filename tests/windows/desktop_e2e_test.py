@@ -490,10 +490,7 @@ def main():
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
-    for name in ("ssc_server", "sscplan"):
-        if not os.path.isfile(getattr(args, name)):
-            wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file "
-                    "(the Windows configure takes the Linux build as SSCPLAN_LINUX_BUILD_DIR)")
+    wd.require_files(args, ["ssc_server", "sscplan"])
     wd.run_case(__file__, args, CASES)
 
 

@@ -89,12 +89,7 @@ class Relay:
         except OSError:
             client.close()
             return
-        first = b""
-        while b"\r\n" not in first:
-            chunk = client.recv(65536)
-            if not chunk:
-                break
-            first += chunk
+        first = receive_until(client, b"\r\n")
         upstream.sendall(first)
         threading.Thread(target=pipe, args=(client, upstream), daemon=True).start()
         if first.startswith(f"GET {self.update_path} ".encode()):
@@ -107,12 +102,9 @@ class Relay:
     def _pace(self, upstream, client):
         """Sends the answer's head and half its body; returns what is left to send, or None
         when the connection was cut."""
-        data = b""
-        while b"\r\n\r\n" not in data:
-            chunk = upstream.recv(65536)
-            if not chunk:
-                return data
-            data += chunk
+        data = receive_until(upstream, b"\r\n\r\n")
+        if b"\r\n\r\n" not in data:
+            return data
         head, _, body = data.partition(b"\r\n\r\n")
         length = next((int(line.split(b":", 1)[1]) for line in head.split(b"\r\n")
                        if line.lower().startswith(b"content-length:")), 0)
@@ -132,6 +124,17 @@ class Relay:
             self.held.set()
             self._released.wait(wd.STEP_S)
         return body[length // 2:]
+
+
+def receive_until(source, marker):
+    """What source sends up to and past `marker`, or up to its end."""
+    data = b""
+    while marker not in data:
+        chunk = source.recv(65536)
+        if not chunk:
+            break
+        data += chunk
+    return data
 
 
 def pipe(source, target):
@@ -377,21 +380,17 @@ CASES = {"full": with_installed(full), "signature": with_installed(signature),
 
 def main():
     parser = wd.case_parser(__doc__, CASES)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--installed-version", required=True)
-    parser.add_argument("--installer", required=True)
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--offered", required=True)
-    parser.add_argument("--offered-version", required=True)
-    parser.add_argument("--ssc-server", required=True)
+    for option in ("--program", "--installed-version", "--installer", "--bin", "--offered",
+                   "--offered-version", "--ssc-server"):
+        parser.add_argument(option, required=True)
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
     if not args.offered:
         wd.skip("this build trusts a release key: the test has no key to sign an update with")
-    for name in ("ssc_server", "offered"):
-        if not os.path.isfile(getattr(args, name)):
-            wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file")
+    wd.require_files(args, ["ssc_server"])
+    if not os.path.isfile(args.offered):
+        wd.fail(f"the offered update {args.offered} is missing (windows_self_update_build makes it)")
     wd.run_case(__file__, args, CASES)
 
 

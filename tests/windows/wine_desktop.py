@@ -101,6 +101,14 @@ def run_case(script, args, cases):
         session.stop(args.keep)
 
 
+def require_files(args, names):
+    """Fails naming the first option of `names` (argparse's names) that is not a file."""
+    for name in names:
+        if not os.path.isfile(getattr(args, name)):
+            fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file (the Windows "
+                 "configure takes the Linux build as SSCPLAN_LINUX_BUILD_DIR)")
+
+
 def loopback_up():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
