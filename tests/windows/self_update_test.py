@@ -254,11 +254,13 @@ def full(args, installed):
         wd.fail("nothing downloaded the update file")
     held_at = time.monotonic()
     installed.watch_updater()
+    if not probe.file(installed.updater)["exists"]:
+        wd.fail(f"{UPDATER} runs, but the install folder {installed.folder} holds none")
     window = wd.wait_for(lambda: next((w for w in probe.windows() if w["visible"]), None),
                          wd.STEP_S, f"{UPDATER}'s window")
     texts = [c["text"] for c in probe.controls(window).values() if c["visible"] and c["text"]]
     print(f"{UPDATER}'s window {window['caption']!r} shows {texts}", flush=True)
-    installed.session.screenshot(window["rect"], "windows_updater_window.png")
+    installed.session.screenshot(window["rect"], "windows_self_update_window.png")
     installed.relay.release()
     held = time.monotonic() - held_at
     status = probe.exit_status(wd.STEP_S, f"{UPDATER} after the download")
@@ -304,7 +306,7 @@ def failed_update(installed, case, offered, message, relay_mode="pass", hold=Fal
     box = wd.the_message(probe, f"{UPDATER}'s message")
     window = window_of(probe, box["hwnd"])
     if window:
-        installed.session.screenshot(window["rect"], f"windows_updater_{case}.png")
+        installed.session.screenshot(window["rect"], f"windows_self_update_{case}.png")
     if box["text"] != message:
         wd.fail(f"{case}: {UPDATER} says {box['text']!r}, not {message!r}")
     print(f"{case}: {UPDATER} says {message!r}", flush=True)
