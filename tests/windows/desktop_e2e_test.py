@@ -46,19 +46,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_desktop as wd  # noqa: E402
 
 MESSAGE_CAPTION = "信息："
-PRIMARY_PORT = 19300
+PRIMARY_PORT = wd.PRIMARY_PORT
 FALLBACK_PORT = 19200
 # A new draw every few seconds: the program's clock polls at most every 6 s after the
 # announced time, so each draw is seen before the next one comes.
 DRAW_EVERY_S = 10
 # Hang guards, far above what any step takes.
-START_S = 120
+START_S = wd.MAIN_WINDOW_S
 STEP_S = 60
 NEW_DRAW_S = 90
 LAST_PERIOD_OF_DAY = 120
 
 # Control IDs of desktop/window_layout.h.
-TITLE, CLOSE_BUTTON, PERIOD, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1005, 1006, 1012, 1014
+TITLE, CLOSE_BUTTON, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1006, 1012, 1014
+PERIOD = wd.PERIOD_LABEL
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
 CLEAN_PLAN, COPY, HISTORY = 1024, 1025, 1029
 BALLOON_TEXT = "已复制到剪辑版"
@@ -68,16 +69,6 @@ LOADING_TEXT = 1102
 
 WARNING_LINE = "彩票有风险，投注需谨慎！"
 STATISTICS = re.compile(r"^当前计划统计：总计(\d+)期，中(\d+)期，挂(\d+)期，中奖率为([0-9.]+)%$")
-
-
-def windows_of(probe, child_id):
-    """The visible top-level windows with a direct child of that ID."""
-    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
-
-
-def the_window(probe, child_id):
-    found = windows_of(probe, child_id)
-    return found[0] if found else None
 
 
 # The server's side, as the Linux command line fetches it.
@@ -241,33 +232,6 @@ class Program:
         return wd.wait_for(ready, STEP_S, what)
 
 
-def settings(work):
-    """配置.ini in the program's working folder, in GBK: {key: value}."""
-    path = os.path.join(work, "配置.ini")
-    if not os.path.exists(path):
-        return {}
-    with open(path, "rb") as f:
-        text = f.read().decode("gbk")
-    # The profile format lets spaces stand around "=".
-    return {key.strip(): value.strip() for key, value in
-            (line.split("=", 1) for line in text.splitlines() if "=" in line)}
-
-
-def start_server(session, server):
-    process = session.start([server, "serve", "--listen", f"127.0.0.1:{PRIMARY_PORT}", "--db",
-                             os.path.join(session.work, "draws.sqlite"), "--simulate-every",
-                             str(DRAW_EVERY_S)],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    deadline = time.monotonic() + STEP_S
-    while time.monotonic() < deadline:
-        line = process.stdout.readline()
-        if not line:
-            break
-        if f"listening on http://127.0.0.1:{PRIMARY_PORT}" in line:
-            return
-    wd.fail(f"ssc-server did not listen on 127.0.0.1:{PRIMARY_PORT}")
-
-
 def wine_memory_kb(program):
     """RSS and PSS in kB of the program's Wine process (the program, the Wine DLLs it
     maps, its heaps; not the wineserver), or None when it is not found. Wine names the
@@ -372,8 +336,8 @@ def check_bets(program, work):
     program.bets = 30
     plan, history = program.settled_plan(lambda p: p.bets() == {30}, "the plan of 30 bets")
     check_plan(plan, history, program.periods, 30)
-    if settings(work).get("选择注数") != "30":
-        wd.fail(f"配置.ini holds {settings(work)}, not 选择注数=30")
+    if wd.settings(work).get("选择注数") != "30":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 选择注数=30")
 
     # A typed count past the range: the slider stops at its end, "确认修改" clamps the box.
     probe.do("type", control=program.control(BET_EDIT)["hwnd"], text="100")
@@ -386,8 +350,8 @@ def check_bets(program, work):
     program.bets = 70
     plan, history = program.settled_plan(lambda p: p.bets() == {70}, "the plan of 70 bets")
     check_plan(plan, history, program.periods, 70)
-    if settings(work).get("选择注数") != "70":
-        wd.fail(f"配置.ini holds {settings(work)}, not 选择注数=70")
+    if wd.settings(work).get("选择注数") != "70":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 选择注数=70")
 
 
 def check_periods(program, work):
@@ -399,8 +363,8 @@ def check_periods(program, work):
     program.periods = 1
     plan, history = program.settled_plan(lambda p: True, "the plan of one-period rows")
     check_plan(plan, history, 1, program.bets)
-    if settings(work).get("公式期数") != "1":
-        wd.fail(f"配置.ini holds {settings(work)}, not 公式期数=1")
+    if wd.settings(work).get("公式期数") != "1":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 公式期数=1")
     if program.probe.boxes():
         wd.fail("切换 showed a message")
 
@@ -430,11 +394,11 @@ def check_new_draw(program):
 
 
 def live(args, session):
-    start_server(session, args.ssc_server)
+    wd.start_ssc_server(session, args.ssc_server, DRAW_EVERY_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     started = time.monotonic()
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     print("figure: start to main window %.2f s (under Wine, polled every 0.1 s)"
           % (time.monotonic() - started), flush=True)
     if probe.boxes():
@@ -461,21 +425,16 @@ def live(args, session):
         wd.fail(f"the program ended with status {status} after the close request, not 0")
 
 
-def start_to_main_window(probe, program, folder):
-    probe.start(program, folder)
-    return probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S, "the main window")
-
-
 def ways_out(args, session):
-    start_server(session, args.ssc_server)
+    wd.start_ssc_server(session, args.ssc_server, DRAW_EVERY_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     probe.do("click", control=probe.controls(window)[CLOSE_BUTTON]["hwnd"])
     status = probe.exit_status(STEP_S, "the close button")
     if status != 0:
         wd.fail(f"the program ended with status {status} after the close button, not 0")
-    window = start_to_main_window(probe, args.program, session.work)
+    window = wd.start_to_main_window(probe, args.program, session.work)
     if not probe.do("end-session", window=window["hwnd"])["agreed"]:
         wd.fail("the program refused to end with the log-off")
     status = probe.exit_status(STEP_S, "the log-off")
@@ -496,7 +455,7 @@ def endpoints_down(args, session):
         held, _ = holder.accept()
     except socket.timeout:
         wd.fail(f"the program did not dial 127.0.0.1:{PRIMARY_PORT}")
-    loading = probe.wait_while_running(lambda: the_window(probe, LOADING_TEXT), STEP_S,
+    loading = probe.wait_while_running(lambda: wd.the_window(probe, LOADING_TEXT), STEP_S,
                                        "the loading window")
     label = probe.controls(loading)[LOADING_TEXT]
     shown = label["text"] if label["text"] is not None else label.get("kept")
@@ -508,14 +467,14 @@ def endpoints_down(args, session):
     boxes = wd.wait_for(probe.boxes, STEP_S, "the message box")
     if len(boxes) != 1 or boxes[0]["caption"] != MESSAGE_CAPTION or not boxes[0]["text"]:
         wd.fail(f"the message boxes read {boxes}, not one captioned {MESSAGE_CAPTION!r}")
-    if windows_of(probe, PERIOD):
+    if wd.windows_of(probe, PERIOD):
         wd.fail("the main window was shown")
     print(f"message: {boxes[0]['text']!r}", flush=True)
     probe.do("press", window=boxes[0]["hwnd"], button=1)
     status = probe.exit_status(STEP_S, "the message's IDOK")
     if status != 0:
         wd.fail(f"the program ended with status {status}, not 0")
-    if windows_of(probe, PERIOD):
+    if wd.windows_of(probe, PERIOD):
         wd.fail("the main window was shown")
 
 

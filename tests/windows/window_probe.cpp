@@ -6,7 +6,8 @@
 // UTF-8; windows are named by their handles as numbers.
 //
 //   fonts {"names": [...], "to": FONT}   the font replacements of the user's registry
-//   start {"program": EXE, "folder": DIR}         -> "pid" (once the one before ended)
+//   start {"program": EXE, "folder": DIR, "arguments": A}   -> "pid" (once the one
+//                                                 before ended; arguments optional)
 //   windows                                       -> "windows" (topLevelWindows)
 //   controls {"window": H}                        -> "controls"
 //   text {"control": H}                           -> "text"
@@ -17,6 +18,11 @@
 //   close {"window": H}
 //   end-session {"window": H}                     -> "agreed" (to end on log-off)
 //   press {"window": H, "button": ID}
+//   toggle-tree-item {"control": H, "index": N}
+//   shortcut {"path": LNK}                        -> "target", "arguments", "folder", "icon"
+//   user-registry {"key": SUBKEY}                 -> "values" (null: no such key)
+//   user-folders                                  -> "folders"
+//   environment {"names": [...]}                  -> "values"
 //   memory                                        -> working set and its peak
 //   wait {"ms": N}                                -> "ended", "status"
 //   quit
@@ -36,6 +42,7 @@
 #include "platform/win32/wide_text.h"
 #include "tests/windows/probe_driving.h"
 #include "tests/windows/probe_reading.h"
+#include "tests/windows/probe_system.h"
 
 namespace {
 
@@ -88,6 +95,8 @@ json start(const json& command, Started& started) {
     const std::wstring program = sscplan::widen(command.at("program").get<std::string>());
     const std::wstring folder = sscplan::widen(command.at("folder").get<std::string>());
     std::wstring line = L"\"" + program + L"\"";
+    const std::string arguments = command.value("arguments", "");
+    if (!arguments.empty()) line += L" " + sscplan::widen(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -152,6 +161,21 @@ json run(const json& command, Started& started, bool& quit) {
     }
     if (what == "press")
         return done(pressDialogButton(handleOf(command, "window"), command.at("button")));
+    if (what == "toggle-tree-item")
+        return done(toggleTreeItem(handleOf(command, "control"), command.at("index")));
+    if (what == "shortcut") {
+        std::string failure;
+        json answer = shortcut(sscplan::widen(command.at("path").get<std::string>()), failure);
+        if (!failure.empty()) return done(failure);
+        answer["ok"] = true;
+        return answer;
+    }
+    if (what == "user-registry") {
+        return {{"ok", true},
+                {"values", userRegistryValues(sscplan::widen(command.at("key").get<std::string>()))}};
+    }
+    if (what == "user-folders") return {{"ok", true}, {"folders", userFolders()}};
+    if (what == "environment") return {{"ok", true}, {"values", environment(command.at("names"))}};
     if (what == "memory") return memory(started);
     if (what == "wait") return waitForEnd(command, started);
     if (what == "quit") {

@@ -20,15 +20,22 @@ import time
 
 SKIP = 77
 # The fonts a Chinese Windows UI asks for, drawn with a Debian CJK font instead: without
-# the replacements every Chinese character shows as a box.
-UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2",
-            "Tahoma"]
+# the replacements every Chinese character shows as a box. "宋体" is SimSun by its Chinese
+# name, as Chinese installers' dialogs ask for it.
+UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "宋体", "MS Shell Dlg",
+            "MS Shell Dlg 2", "Tahoma"]
 CJK_FONT = "WenQuanYi Micro Hei"
 # Fewer colours than this in a window's screenshot: an empty screen, not the window.
 MIN_SCREENSHOT_COLOURS = 16
 # Bounds that only a hang reaches.
 PROBE_ANSWER_S = 60
 PROBE_START_S = 180
+SERVER_START_S = 60
+MAIN_WINDOW_S = 120
+# The desktop program dials ssc-server here (and at 19200 when that fails).
+PRIMARY_PORT = 19300
+# The period label of desktop/window_layout.h: a child that only the main window has.
+PERIOD_LABEL = 1005
 
 
 def fail(reason):
@@ -66,7 +73,10 @@ def stop_on_termination():
 
 
 def windows_path(path):
-    """The path as a Windows program names it: Wine's Z: drive is the Linux root."""
+    """The path as a Windows program names it: Wine's Z: drive is the Linux root; a path
+    that names a drive already stays as it is."""
+    if len(path) > 2 and path[1] == ":" and path[2] == "\\":
+        return path
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
@@ -119,9 +129,13 @@ class Session:
             fail("Xvfb did not start")
         self.display = ":" + number
 
-    def start_probe(self, wine, probe):
+    def start_probe(self, wine, probe, bare=False):
+        """The probe in a prefix of its own; `bare`: its programs find no DLL beyond
+        Windows' own and their folder's, as on a user's machine."""
         env = dict(os.environ, SSCPLAN_WINE_DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
                    LC_ALL="C.UTF-8")
+        if bare:
+            env["SSCPLAN_WINE_BARE"] = "1"
         log = open(os.path.join(self.work, "probe.log"), "wb")
         process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=log, env=env)
@@ -214,8 +228,9 @@ class Probe:
     def replace_fonts(self):
         self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
 
-    def start(self, program, folder):
-        return self.do("start", program=windows_path(program), folder=windows_path(folder))["pid"]
+    def start(self, program, folder, arguments=""):
+        return self.do("start", program=windows_path(program), folder=windows_path(folder),
+                       arguments=arguments)["pid"]
 
     def windows(self):
         return self.do("windows")["windows"]
@@ -259,3 +274,48 @@ class Probe:
 
     def quit(self):
         self.ask("quit")
+
+
+def start_ssc_server(session, server, draw_every_s):
+    """ssc-server on 127.0.0.1:PRIMARY_PORT making a new draw every `draw_every_s`."""
+    process = session.start([server, "serve", "--listen", f"127.0.0.1:{PRIMARY_PORT}", "--db",
+                             os.path.join(session.work, "draws.sqlite"), "--simulate-every",
+                             str(draw_every_s)],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    deadline = time.monotonic() + SERVER_START_S
+    while time.monotonic() < deadline:
+        line = process.stdout.readline()
+        if not line:
+            break
+        if f"listening on http://127.0.0.1:{PRIMARY_PORT}" in line:
+            return
+    fail(f"ssc-server did not listen on 127.0.0.1:{PRIMARY_PORT}")
+
+
+def windows_of(probe, child_id):
+    """The visible top-level windows with a direct child of that ID."""
+    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
+
+
+def the_window(probe, child_id):
+    found = windows_of(probe, child_id)
+    return found[0] if found else None
+
+
+def start_to_main_window(probe, program, folder):
+    """The desktop program started in `folder`, up to its main window."""
+    probe.start(program, folder)
+    return probe.wait_while_running(lambda: the_window(probe, PERIOD_LABEL), MAIN_WINDOW_S,
+                                    "the main window")
+
+
+def settings(folder):
+    """配置.ini in the program's working folder, in GBK: {key: value}."""
+    path = os.path.join(folder, "配置.ini")
+    if not os.path.exists(path):
+        return {}
+    with open(path, "rb") as f:
+        text = f.read().decode("gbk")
+    # The profile format lets spaces stand around "=".
+    return {key.strip(): value.strip() for key, value in
+            (line.split("=", 1) for line in text.splitlines() if "=" in line)}
