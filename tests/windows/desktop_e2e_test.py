@@ -34,7 +34,6 @@ to DIR. Printed figures (no assertion): the time from start to the main window a
 program's memory after start-up. Exit status 77 (a skip) when no namespace can be made or
 the build has no desktop program.
 """
-import argparse
 import os
 import re
 import socket
@@ -482,36 +481,20 @@ CASES = {"live": live, "ways-out": ways_out, "endpoints-down": endpoints_down}
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = wd.test_arguments(__doc__)
     parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--probe", required=True)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--ssc-server", required=True)
     parser.add_argument("--sscplan", required=True)
-    parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the work folder")
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
-    for name in ("ssc_server", "sscplan"):
-        if not os.path.isfile(getattr(args, name)):
-            wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file "
-                    "(the Windows configure takes the Linux build as SSCPLAN_LINUX_BUILD_DIR)")
-    if not args.inside:
-        wd.rerun_in_namespace(__file__, sys.argv[1:])
-    wd.loopback_up()
-    wd.stop_on_termination()
-    args.wine = [word for word in args.wine.split(";") if word]
-    session = wd.Session(args.artefacts)
-    try:
-        session.start_screen()
+    wd.require_files(args, ("ssc_server", "sscplan"), " (the Windows configure takes the "
+                     "Linux build as SSCPLAN_LINUX_BUILD_DIR)")
+
+    def case(args, session):
         CASES[args.case](args, session)
         print("PASS:", args.case, flush=True)
-    finally:
-        session.stop(args.keep)
+    wd.run_test(__file__, args, case)
 
 
 if __name__ == "__main__":

@@ -27,7 +27,6 @@ The program dials fixed ports, so the test runs itself again in a network namesp
 only loopback up. Screenshots go to DIR. Printed figures: the installer's size and the
 installed size. Exit status 77 (a skip) when no namespace can be made.
 """
-import argparse
 import os
 import sys
 import time
@@ -348,38 +347,22 @@ def run(args, session):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--wine", required=True)
-    parser.add_argument("--probe", required=True)
+    parser = wd.test_arguments(__doc__)
     parser.add_argument("--installer", required=True)
     parser.add_argument("--files", required=True)
     parser.add_argument("--title", required=True)
     parser.add_argument("--version", required=True)
-    parser.add_argument("--ssc-server", required=True)
-    parser.add_argument("--artefacts", required=True)
-    parser.add_argument("--keep", action="store_true", help="keep the work folder")
-    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.installer:
         wd.skip("this build makes no installer (makensis is missing: Debian's nsis)")
-    for name in ("installer", "ssc_server"):
-        if not os.path.isfile(getattr(args, name)):
-            wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file")
-    if not args.inside:
-        wd.rerun_in_namespace(__file__, sys.argv[1:])
-    wd.loopback_up()
-    wd.stop_on_termination()
-    args.wine = [word for word in args.wine.split(";") if word]
-    session = wd.Session(args.artefacts)
-    started = time.monotonic()
-    try:
-        session.start_screen()
+    wd.require_files(args, ("installer", "ssc_server"))
+
+    def timed(args, session):
+        started = time.monotonic()
         run(args, session)
         print("figure: the test took %.0f s" % (time.monotonic() - started), flush=True)
         print("PASS", flush=True)
-    finally:
-        session.stop(args.keep)
+    wd.run_test(__file__, args, timed)
 
 
 if __name__ == "__main__":

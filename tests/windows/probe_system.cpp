@@ -15,7 +15,7 @@ using nlohmann::json;
 
 // COM initialised for the calls of one command, and released again.
 class ComScope {
-public:
+  public:
     ComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
     ~ComScope() {
         if (ok_) CoUninitialize();
@@ -24,7 +24,7 @@ public:
     ComScope& operator=(const ComScope&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_;
 };
 

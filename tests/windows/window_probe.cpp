@@ -171,8 +171,9 @@ json run(const json& command, Started& started, bool& quit) {
         return answer;
     }
     if (what == "user-registry") {
-        return {{"ok", true},
-                {"values", userRegistryValues(sscplan::widen(command.at("key").get<std::string>()))}};
+        return {
+            {"ok", true},
+            {"values", userRegistryValues(sscplan::widen(command.at("key").get<std::string>()))}};
     }
     if (what == "user-folders") return {{"ok", true}, {"folders", userFolders()}};
     if (what == "environment") return {{"ok", true}, {"values", environment(command.at("names"))}};

@@ -7,6 +7,7 @@ SSCPLAN_WINE_OWN_PREFIX=1: a fresh copy of the run's prefix, removed when the pr
 The probe starts the program under test itself, so both share that prefix (its registry,
 its wineserver, its clipboard) and the probe knows the program's Windows exit status.
 """
+import argparse
 import json
 import os
 import queue
@@ -60,6 +61,42 @@ def rerun_in_namespace(script, argv):
     command = unshare + [sys.executable, os.path.abspath(script), "--inside"] + argv
     sys.stdout.flush()
     os.execvp(command[0], command)
+
+
+def test_arguments(description):
+    """The parser of a test's command line, with the arguments every such test takes."""
+    parser = argparse.ArgumentParser(description=description,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--ssc-server", required=True)
+    parser.add_argument("--artefacts", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    return parser
+
+
+def require_files(args, names, why=""):
+    """Fails the test naming the first of the arguments `names` that is not a file."""
+    for name in names:
+        if not os.path.isfile(getattr(args, name)):
+            fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file{why}")
+
+
+def run_test(script, args, body):
+    """body(args, session) in a network namespace with only loopback (the test runs itself
+    again there first) and a Session on a screen of its own, stopped whatever happens."""
+    if not args.inside:
+        rerun_in_namespace(script, sys.argv[1:])
+    loopback_up()
+    stop_on_termination()
+    args.wine = [word for word in args.wine.split(";") if word]
+    session = Session(args.artefacts)
+    try:
+        session.start_screen()
+        body(args, session)
+    finally:
+        session.stop(args.keep)
 
 
 def loopback_up():
