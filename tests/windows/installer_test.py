@@ -20,8 +20,9 @@ In one prefix, in this order:
   4. 卸载.exe /S, as the uninstall entry's QuietUninstallString runs it (from a copy in
      %TEMP%), removes the program, the DLLs, 更新器.exe and the "*.tmp-*" leftovers planted
      beside them, the shortcuts, the uninstall entry and itself, and keeps 配置.ini.
-  5. After another silent install, 卸载.exe run by hand (in place, _?=): its components
-     page is shot, "同时删除设置文件" ticked, and then 配置.ini goes as well.
+  5. After another silent install, 卸载.exe run by hand (in place, _?=, so that its
+     windows are the probe's program's): its components page is shot, "同时删除设置文件"
+     ticked, and then 配置.ini goes as well; only the running 卸载.exe stays.
 
 The program dials fixed ports, so the test runs itself again in a network namespace with
 only loopback up. Screenshots go to DIR. Printed figures: the installer's size and the
@@ -340,10 +341,9 @@ def run(args, session):
     install_silently(probe, args, session.work)
     check_installed(place, args)
     uninstall_by_hand(session, probe, place)
-    # Run in place, the uninstaller may find its own file locked (Windows always does).
-    kept = [UNINSTALLER] if UNINSTALLER in (place.files() or []) else []
-    check_removed(place, kept)
-    print(f"uninstall with 同时删除设置文件 removed {SETTINGS} too; left {kept}", flush=True)
+    # Run in place, the uninstaller cannot remove its own running file, nor the folder.
+    check_removed(place, [UNINSTALLER])
+    print(f"uninstall with 同时删除设置文件 removed {SETTINGS} too", flush=True)
 
 
 def main():
