@@ -7,7 +7,7 @@ namespace sscplan {
 
 // The process-wide values of the program besides the edition record.
 struct AppState {
-    std::string updaterPath;  // run directory + "/更新器"
+    std::string updaterPath;  // updaterPathIn(run directory)
     std::string settingsPath;  // current directory + "/配置.ini"; empty until the window is created
     std::int32_t formulaPeriods = 0;
     bool startupDone = false;

@@ -21,8 +21,7 @@ namespace sscplan {
 namespace {
 
 // An installation from a package belongs to the package manager, which alone replaces it;
-// a build that carries no updater (a release without an update key, a Windows build) is
-// replaced by hand.
+// a build that carries no updater (a release without an update key) is replaced by hand.
 #if defined(SSCPLAN_SELF_UPDATE)
 constexpr UpdateDelivery kUpdateDelivery = UpdateDelivery::kSelfUpdate;
 #elif defined(SSCPLAN_PACKAGE_BUILD)

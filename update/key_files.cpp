@@ -35,8 +35,14 @@ std::string writeUpdateKeyPair(const std::string& privateKeyPath,
     return {};
 }
 
-std::string signUpdateFile(const std::string& privateKeyPath, const std::string& version,
-                           const std::string& filePath) {
+std::string signUpdateFile(const std::string& privateKeyPath, const std::string& platformName,
+                           const std::string& version, const std::string& filePath) {
+    const std::optional<UpdatePlatform> platform = parseUpdatePlatform(platformName);
+    if (!platform) {
+        return "unknown platform \"" + platformName + "\" (\"" +
+               std::string(updatePlatformName(UpdatePlatform::kLinux)) + "\" or \"" +
+               std::string(updatePlatformName(UpdatePlatform::kWindows)) + "\")";
+    }
     const std::optional<std::string> keyFile = readWholeFile(privateKeyPath, kMaxKeyFileBytes);
     if (!keyFile) return "cannot read the private key file " + privateKeyPath;
     const std::optional<UpdatePrivateKey> privateKey = parseKeyText(*keyFile);
@@ -46,11 +52,12 @@ std::string signUpdateFile(const std::string& privateKeyPath, const std::string&
         return "cannot read " + filePath + " (or it is larger than " +
                std::to_string(kMaxUpdateFileBytes) + " bytes)";
     }
-    const std::optional<UpdateSignature> signature = signUpdate(*privateKey, version, *bytes);
+    const std::optional<UpdateSignature> signature =
+        signUpdate(*privateKey, *platform, version, *bytes);
     if (!signature) return "a version text cannot hold a NUL character";
     const std::string signaturePath = filePath + ".sig";
-    if (const auto error =
-            writeFileAtomically(signaturePath, signatureText(*signature), FileUse::kPublic)) {
+    if (const auto error = writeFileAtomically(
+            signaturePath, signatureText({*platform, *signature}), FileUse::kPublic)) {
         return writeError(signaturePath, error);
     }
     return {};

@@ -11,9 +11,9 @@ namespace sscplan {
 // never overwritten (an existing one is an error); the public key file gets mode 0644.
 std::string writeUpdateKeyPair(const std::string& privateKeyPath, const std::string& publicKeyPath);
 
-// Signs `filePath` as the update to `version` and writes the signature to filePath + ".sig"
-// atomically.
-std::string signUpdateFile(const std::string& privateKeyPath, const std::string& version,
-                           const std::string& filePath);
+// Signs `filePath` as the update to `version` for the platform named `platformName`
+// ("linux" or "windows") and writes the signature file to filePath + ".sig" atomically.
+std::string signUpdateFile(const std::string& privateKeyPath, const std::string& platformName,
+                           const std::string& version, const std::string& filePath);
 
 }  // namespace sscplan

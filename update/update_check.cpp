@@ -14,7 +14,13 @@ std::string updatePrompt(const EditionInfo& edition, std::string_view offeredVer
     return prompt;
 }
 
-std::string programFileName(const EditionInfo& edition) { return edition.fileStem; }
+std::string programFileName(const EditionInfo& edition) {
+#ifdef _WIN32
+    return edition.fileStem + ".exe";
+#else
+    return edition.fileStem;
+#endif
+}
 
 std::vector<std::string> updaterArguments(const EditionInfo& edition,
                                           const std::string& offeredVersion,
@@ -51,14 +57,14 @@ bool UpdateCheck::checkUpdate(const std::string& offeredVersion, const std::stri
     return false;
 }
 
-// A failed write or start is not reported: the program ends all the same, and the next
-// start offers the update again.
+// The updater is always written from this program's own image: a file of that name may be
+// a stale updater trusting an older key, and it must never run. A failed write or start is
+// not reported: the program ends all the same, and the next start offers the update again.
 void UpdateCheck::handOver(const std::string& offeredVersion, const std::string& updateAddress) {
-    if (!ports_.files.exists(updaterPath_)) {
-        ports_.files.writeExecutable(updaterPath_, updaterImage_);
+    if (ports_.files.writeExecutable(updaterPath_, updaterImage_)) {
+        ports_.processes.startDetached(updaterPath_,
+                                       updaterArguments(edition_, offeredVersion, updateAddress));
     }
-    ports_.processes.startDetached(updaterPath_,
-                                   updaterArguments(edition_, offeredVersion, updateAddress));
     ports_.programEnd.end(0);
 }
 

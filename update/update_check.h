@@ -37,7 +37,8 @@ inline constexpr const char* kByHandNotice = "此版本不能自行更新，请�
 // The question put to the user when a newer version is offered.
 std::string updatePrompt(const EditionInfo& edition, std::string_view offeredVersion);
 
-// The name of the desktop program's file, which the updater replaces (no ".exe" here).
+// The name of the desktop program's file, which the updater replaces: the file stem, with
+// ".exe" on Windows.
 std::string programFileName(const EditionInfo& edition);
 
 // The updater's five arguments: title, our version, the offered version and the update

@@ -12,6 +12,24 @@ namespace sscplan {
 namespace {
 
 constexpr std::string_view kMessageDomain = "sscplan-update";
+// The order L of Ed25519's group, little-endian as a signature's S. libgcrypt also accepts an
+// S of L or more, which RFC 8032 refuses: S and S + L would both pass for one signature.
+constexpr std::array<std::uint8_t, 32> kGroupOrder = {
+    0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10};
+
+bool isReducedScalar(const UpdateSignature& signature) {
+    // Compared from the most significant byte down.
+    for (std::size_t i = kGroupOrder.size(); i-- > 0;) {
+        const std::uint8_t s = signature[32 + i];
+        if (s != kGroupOrder[i]) return s < kGroupOrder[i];
+    }
+    return false;
+}
+
+// libgcrypt takes the signed message inside an S-expression, whose pieces hold at most 64 KiB:
+// the message carries the file's SHA-512 rather than the file itself.
+constexpr std::size_t kFileDigestBytes = 64;
 
 // Pure Ed25519 (RFC 8032) in libgcrypt's terms: a key names the curve with the "eddsa"
 // flag, the private key is the 32-byte seed "d", the public key the encoded point "q".
@@ -74,13 +92,18 @@ std::string toHexLine(const std::array<std::uint8_t, N>& bytes) {
     return text + "\n";
 }
 
-template <std::size_t N>
-std::optional<std::array<std::uint8_t, N>> fromHexLine(std::string_view text) {
+std::string_view withoutLineEnd(std::string_view text) {
     if (text.ends_with("\r\n")) {
         text.remove_suffix(2);
     } else if (text.ends_with("\n")) {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+// N bytes from exactly 2N hexadecimal digits.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> fromHex(std::string_view text) {
     if (text.size() != 2 * N || !isHexText(text)) return std::nullopt;
     const std::string bytes = hexToBytes(text);
     std::array<std::uint8_t, N> result{};
@@ -90,16 +113,36 @@ std::optional<std::array<std::uint8_t, N>> fromHexLine(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> signedUpdateMessage(std::string_view version,
+std::string_view updatePlatformName(UpdatePlatform platform) {
+    switch (platform) {
+        case UpdatePlatform::kLinux:
+            return "linux";
+        case UpdatePlatform::kWindows:
+            return "windows";
+    }
+    return {};
+}
+
+std::optional<UpdatePlatform> parseUpdatePlatform(std::string_view name) {
+    for (const UpdatePlatform platform : {UpdatePlatform::kLinux, UpdatePlatform::kWindows}) {
+        if (name == updatePlatformName(platform)) return platform;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> signedUpdateMessage(UpdatePlatform platform, std::string_view version,
                                                std::string_view fileBytes) {
     if (version.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string message;
-    message.reserve(kMessageDomain.size() + version.size() + fileBytes.size() + 2);
-    message += kMessageDomain;
+    ensureCryptoLibrary();
+    std::string digest(kFileDigestBytes, '\0');
+    gcry_md_hash_buffer(GCRY_MD_SHA512, digest.data(), fileBytes.data(), fileBytes.size());
+    std::string message(kMessageDomain);
+    message += '\0';
+    message += updatePlatformName(platform);
     message += '\0';
     message += version;
     message += '\0';
-    message += fileBytes;
+    message += digest;
     return message;
 }
 
@@ -134,8 +177,9 @@ UpdatePublicKey updatePublicKeyOf(const UpdatePrivateKey& privateKey) {
 }
 
 std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
-                                          std::string_view version, std::string_view fileBytes) {
-    const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
+                                          UpdatePlatform platform, std::string_view version,
+                                          std::string_view fileBytes) {
+    const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
     if (!message) return std::nullopt;
     ensureCryptoLibrary();
     const Sexp key = built(kPrivateKeyForm, textOf(privateKey));
@@ -152,11 +196,11 @@ std::optional<UpdateSignature> signUpdate(const UpdatePrivateKey& privateKey,
     return signature;
 }
 
-bool verifyUpdate(const UpdatePublicKey& publicKey, std::string_view version,
-                  std::string_view fileBytes, const UpdateSignature& signature) {
-    const std::optional<std::string> message = signedUpdateMessage(version, fileBytes);
-    if (!message) return false;
-    ensureCryptoLibrary();
+bool verifyUpdate(const UpdatePublicKey& publicKey, UpdatePlatform platform,
+                  std::string_view version, std::string_view fileBytes,
+                  const UpdateSignature& signature) {
+    const std::optional<std::string> message = signedUpdateMessage(platform, version, fileBytes);
+    if (!message || !isReducedScalar(signature)) return false;
     const std::string_view sig(reinterpret_cast<const char*>(signature.data()), signature.size());
     const Sexp key = built(kPublicKeyForm, textOf(publicKey));
     const Sexp data = messageOf(*message);
@@ -166,14 +210,23 @@ bool verifyUpdate(const UpdatePublicKey& publicKey, std::string_view version,
 
 std::string keyText(const std::array<std::uint8_t, 32>& key) { return toHexLine(key); }
 
-std::string signatureText(const UpdateSignature& signature) { return toHexLine(signature); }
-
-std::optional<std::array<std::uint8_t, 32>> parseKeyText(std::string_view text) {
-    return fromHexLine<32>(text);
+std::string signatureText(const PlatformSignature& signature) {
+    return std::string(updatePlatformName(signature.platform)) + " " +
+           toHexLine(signature.signature);
 }
 
-std::optional<UpdateSignature> parseSignatureText(std::string_view text) {
-    return fromHexLine<64>(text);
+std::optional<std::array<std::uint8_t, 32>> parseKeyText(std::string_view text) {
+    return fromHex<32>(withoutLineEnd(text));
+}
+
+std::optional<PlatformSignature> parseSignatureText(std::string_view text) {
+    text = withoutLineEnd(text);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::optional<UpdatePlatform> platform = parseUpdatePlatform(text.substr(0, space));
+    const std::optional<UpdateSignature> signature = fromHex<64>(text.substr(space + 1));
+    if (!platform || !signature) return std::nullopt;
+    return PlatformSignature{*platform, *signature};
 }
 
 }  // namespace sscplan

@@ -37,6 +37,28 @@ std::error_code errorFrom(DWORD code) {
 
 std::error_code lastError() { return errorFrom(::GetLastError()); }
 
+// Whether something holds the file open without letting it be deleted: asking for sole
+// delete access then meets a sharing violation.
+bool isHeldOpen(const std::wstring& path) {
+    const HANDLE probe = ::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        return false;
+    }
+    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Why a target could not be replaced. A target in use (a running program: Windows answers
+// "access denied" for its file; a handle open without delete sharing) is busy, so that the
+// caller may wait for it to be released.
+std::error_code replacementError(const std::wstring& target) {
+    const DWORD code = ::GetLastError();
+    const bool busy = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+                      (code == ERROR_ACCESS_DENIED && isHeldOpen(target));
+    return busy ? std::make_error_code(std::errc::device_or_resource_busy) : errorFrom(code);
+}
+
 class Handle {
   public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
@@ -130,7 +152,7 @@ std::error_code writeFileAtomically(const std::string& path, std::string_view by
     if (!file.close() && !error) error = lastError();
     if (!error && !::MoveFileExW(temporary.c_str(), target.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = lastError();
+        error = replacementError(target);
     }
     if (error) ::DeleteFileW(temporary.c_str());
     return error;

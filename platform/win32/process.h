@@ -9,16 +9,22 @@
 
 namespace sscplan {
 
-// The command line that gives `program` exactly `arguments`, as both CommandLineToArgvW and
-// the C runtime split it: an argument without blanks or quotes stays as it is; any other
-// is quoted, its quotes escaped, and the backslashes before a quote or the closing quote
-// doubled. The program name is quoted whole (a Windows path holds no quote).
+// The arguments as one parameter line that gives a program exactly `arguments`, as both
+// CommandLineToArgvW and the C runtime split it: an argument without blanks or quotes stays
+// as it is; any other is quoted, its quotes escaped, and the backslashes before a quote or
+// the closing quote doubled.
+std::wstring windowsParameterLine(const std::vector<std::wstring>& arguments);
+
+// The whole command line: the program name quoted whole (a Windows path holds no quote),
+// then the parameter line.
 std::wstring windowsCommandLine(const std::wstring& program,
                                 const std::vector<std::wstring>& arguments);
 
-// Starts programs with CreateProcessW, detached (no console of this process's and no
-// window of one of its own), with this process's working directory and environment. True
-// once the program has been loaded; false when it could not be (missing, not a program).
+// Starts programs (".exe" files) through the shell's "open", as Windows starts a program
+// the user opens: the parameter line above, this process's working directory and
+// environment, a normal window. The start is complete when startDetached returns, so the
+// caller may end right after. True once the program has been started; false when it could
+// not be (missing, not a program, not an ".exe").
 class Win32ProcessStarter final : public ProcessStarter {
   public:
     bool startDetached(const std::string& program,

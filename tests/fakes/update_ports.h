@@ -36,6 +36,7 @@ class RecordingPorts final : public LoadingWindow,
     std::vector<std::string> prompts;
     std::vector<Start> starts;
     std::optional<int> exitCode;
+    bool writesFail = false;  // every write leaves the files as they are and fails
 
     bool show(const std::string& text) override {
         journal.push_back("show loading window " + text);
@@ -59,6 +60,7 @@ class RecordingPorts final : public LoadingWindow,
     }
     bool writeExecutable(const std::string& path, std::span<const std::uint8_t> bytes) override {
         journal.push_back("write " + path);
+        if (writesFail) return false;
         files[path] = std::string(bytes.begin(), bytes.end());
         executable[path] = true;
         return true;

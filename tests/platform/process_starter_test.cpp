@@ -95,6 +95,12 @@ TEST_F(ProcessStarterTest, AProgramThatCannotRunIsReported) {
     std::filesystem::permissions(utf8Path(notAProgram), std::filesystem::perms{0644});
 #endif
     EXPECT_FALSE(starter_->startDetached(notAProgram, {}));
+#ifdef _WIN32
+    // The shell would open a document with its program; the starter starts programs only.
+    const std::string document = dir_.file("说明.txt");
+    testing::writeTestFile(document, "not a program\n");
+    EXPECT_FALSE(starter_->startDetached(document, {}));
+#endif
 }
 
 }  // namespace

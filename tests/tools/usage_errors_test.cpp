@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/tools/cli_run.h"
 
 namespace sscplan::cli {
@@ -91,6 +92,9 @@ TEST(CliUsageErrors, ReportOneLineOnStderrNothingOnStdoutAndStatusTwo) {
         {{"predict", "五星独胆", "1", "2"},
          "sscplan predict: expected SPEC and SEED, got 3 argument(s)" + seePredict},
         {{"predict", "", "1"}, "sscplan predict: SPEC '' names no plan" + seePredict},
+        // The form from before signatures named their platform.
+        {{"sign", "update.key", "1.5", "program"},
+         "usage: sscplan sign PRIVATE_FILE PLATFORM VERSION FILE\n"},
     };
     for (const UsageCase& c : cases) {
         const CliRun run = runSscplan(c.args);
@@ -99,6 +103,16 @@ TEST(CliUsageErrors, ReportOneLineOnStderrNothingOnStdoutAndStatusTwo) {
         EXPECT_EQ(run.out, "") << label;
         EXPECT_EQ(run.err, c.err) << label;
     }
+}
+
+TEST(CliSign, AnUnknownPlatformIsAnErrorAndWritesNothing) {
+    const TempFile program("program", "#!/bin/sh\n");
+    const CliRun run =
+        runSscplan({"sign", program.path() + ".key", "macos", "1.5", program.path()});
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "sscplan sign: unknown platform \"macos\" (\"linux\" or \"windows\")\n");
+    EXPECT_FALSE(pathExists(program.path() + ".sig"));
 }
 
 TEST(CliHelp, ExplainsEveryArgumentOfEachCommand) {
@@ -115,6 +129,9 @@ TEST(CliHelp, ExplainsEveryArgumentOfEachCommand) {
          {"usage: sscplan board (--draws FILE | --server URL)", "--draws FILE", "--server URL",
           "--spec SPEC", "--periods N", "--bets N", "--uptime-ms N", "no\nline break after it",
           "后二单式25-70注"}},
+        {"sign",
+         {"usage: sscplan sign PRIVATE_FILE PLATFORM VERSION FILE", "PLATFORM, \"linux\" or",
+          "\"windows\"", "FILE.sig"}},
     };
     for (const Case& c : cases) {
         const CliRun run = runSscplan({c.command, "--help"});

@@ -40,24 +40,37 @@ TEST_F(KeyFilesTest, KeygenNeverOverwritesAPrivateKey) {
     EXPECT_FALSE(pathExists(public_));
 }
 
-TEST_F(KeyFilesTest, SignWritesASignatureOfTheVersionAndTheFile) {
+TEST_F(KeyFilesTest, SignWritesASignatureOfThePlatformTheVersionAndTheFile) {
     ASSERT_EQ(writeUpdateKeyPair(private_, public_), "");
     writeTestFile(file_, "#!/bin/sh\n");
-    ASSERT_EQ(signUpdateFile(private_, "1.5", file_), "");
     const auto publicKey = parseKeyText(readTestFile(public_));
-    const auto signature = parseSignatureText(readTestFile(file_ + ".sig"));
-    ASSERT_TRUE(publicKey && signature);
-    EXPECT_TRUE(verifyUpdate(*publicKey, "1.5", "#!/bin/sh\n", *signature));
-    EXPECT_FALSE(verifyUpdate(*publicKey, "1.6", "#!/bin/sh\n", *signature));
+    ASSERT_TRUE(publicKey);
+    for (const UpdatePlatform platform : {UpdatePlatform::kLinux, UpdatePlatform::kWindows}) {
+        const std::string name(updatePlatformName(platform));
+        SCOPED_TRACE(name);
+        ASSERT_EQ(signUpdateFile(private_, name, "1.5", file_), "");
+        const std::string text = readTestFile(file_ + ".sig");
+        EXPECT_TRUE(text.starts_with(name + " ")) << text;
+        const auto signature = parseSignatureText(text);
+        ASSERT_TRUE(signature);
+        EXPECT_EQ(signature->platform, platform);
+        EXPECT_TRUE(verifyUpdate(*publicKey, platform, "1.5", "#!/bin/sh\n", signature->signature));
+        EXPECT_FALSE(
+            verifyUpdate(*publicKey, platform, "1.6", "#!/bin/sh\n", signature->signature));
+    }
 }
 
 TEST_F(KeyFilesTest, SignRefusesWhatItCannotUse) {
     writeTestFile(file_, "#!/bin/sh\n");
-    EXPECT_NE(signUpdateFile(private_, "1.5", file_), "") << "missing key file";
+    EXPECT_NE(signUpdateFile(private_, "linux", "1.5", file_), "") << "missing key file";
     writeTestFile(private_, "not a key\n");
-    EXPECT_NE(signUpdateFile(private_, "1.5", file_), "") << "malformed key file";
+    EXPECT_NE(signUpdateFile(private_, "linux", "1.5", file_), "") << "malformed key file";
     ASSERT_EQ(writeUpdateKeyPair(dir_.file("good.key"), public_), "");
-    EXPECT_NE(signUpdateFile(dir_.file("good.key"), "1.5", dir_.file("missing")), "");
+    EXPECT_NE(signUpdateFile(dir_.file("good.key"), "linux", "1.5", dir_.file("missing")), "");
+    for (const char* platform : {"", "Linux", "win", "1.5"}) {
+        EXPECT_EQ(signUpdateFile(dir_.file("good.key"), platform, "1.5", file_),
+                  "unknown platform \"" + std::string(platform) + "\" (\"linux\" or \"windows\")");
+    }
     EXPECT_FALSE(pathExists(file_ + ".sig"));
     EXPECT_FALSE(pathExists(dir_.file("missing.sig")));
 }

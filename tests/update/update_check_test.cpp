@@ -13,6 +13,12 @@ using ::testing::ElementsAre;
 using testing::RecordingPorts;
 
 constexpr const char* kUpdaterPath = "/opt/zindra/更新器";
+// The program file the updater replaces: Windows runs a program by its ".exe".
+#ifdef _WIN32
+constexpr const char* kProgramSuffix = ".exe";
+#else
+constexpr const char* kProgramSuffix = "";
+#endif
 const std::vector<std::uint8_t> kImage = {0x7f, 'E', 'L', 'F', 0x00, 0x01};
 
 std::string imageText() { return std::string(kImage.begin(), kImage.end()); }
@@ -85,30 +91,51 @@ TEST_F(UpdateCheckTest, OkWritesTheUpdaterStartsItWithFiveArgumentsAndEnds) {
     EXPECT_TRUE(ports_.executable.at(kUpdaterPath));
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_EQ(ports_.starts[0].program, kUpdaterPath);
-    EXPECT_THAT(ports_.starts[0].arguments,
-                ElementsAre("Zindra平刷后二直选单式", "1.41", "1.5",
-                            "http://127.0.0.1:8080/更新/zindra", "Zindra平刷后二直选单式"));
+    EXPECT_THAT(
+        ports_.starts[0].arguments,
+        ElementsAre("Zindra平刷后二直选单式", "1.41", "1.5", "http://127.0.0.1:8080/更新/zindra",
+                    std::string("Zindra平刷后二直选单式") + kProgramSuffix));
     EXPECT_EQ(ports_.exitCode, 0);
     EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
                                             std::string("write ") + kUpdaterPath,
                                             std::string("start ") + kUpdaterPath, "end 0"));
 }
 
-TEST_F(UpdateCheckTest, AnExistingUpdaterFileIsStartedWithoutBeingRewritten) {
+// A file of the updater's name may be a stale updater that trusts an older key.
+TEST_F(UpdateCheckTest, AnExistingUpdaterFileIsRewrittenBeforeItStarts) {
     ports_.files[kUpdaterPath] = "an older updater";
     EXPECT_FALSE(check("1.5"));
-    EXPECT_EQ(ports_.files.at(kUpdaterPath), "an older updater");
-    EXPECT_FALSE(ports_.executable.contains(kUpdaterPath));
+    EXPECT_EQ(ports_.files.at(kUpdaterPath), imageText());
+    EXPECT_TRUE(ports_.executable.at(kUpdaterPath));
     ASSERT_EQ(ports_.starts.size(), 1u);
     EXPECT_EQ(ports_.exitCode, 0);
+    EXPECT_THAT(ports_.journal, ElementsAre("close loading window", "run pending events", "confirm",
+                                            std::string("write ") + kUpdaterPath,
+                                            std::string("start ") + kUpdaterPath, "end 0"));
+}
+
+TEST_F(UpdateCheckTest, AFailedWriteStartsNothingAndStillEnds) {
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "over a stale updater" : "no updater before");
+        ports_ = RecordingPorts{testing::Answer::Ok};
+        ports_.writesFail = true;
+        if (stale) ports_.files[kUpdaterPath] = "an older updater";
+        EXPECT_FALSE(check("1.5"));
+        EXPECT_TRUE(ports_.starts.empty());
+        EXPECT_EQ(ports_.exitCode, 0);
+        EXPECT_THAT(ports_.journal,
+                    ElementsAre("close loading window", "run pending events", "confirm",
+                                std::string("write ") + kUpdaterPath, "end 0"));
+    }
 }
 
 // The offered version and the address reach the updater exactly as received, spaces and all.
 TEST_F(UpdateCheckTest, ArgumentsPassAsReceived) {
     EXPECT_FALSE(check(" 1.5beta", "http://127.0.0.1/a b"));
     ASSERT_EQ(ports_.starts.size(), 1u);
-    EXPECT_THAT(ports_.starts[0].arguments, ElementsAre(edition_.title, "1.41", " 1.5beta",
-                                                        "http://127.0.0.1/a b", edition_.fileStem));
+    EXPECT_THAT(ports_.starts[0].arguments,
+                ElementsAre(edition_.title, "1.41", " 1.5beta", "http://127.0.0.1/a b",
+                            edition_.fileStem + kProgramSuffix));
 }
 
 // A package-managed installation leaves its files to the package manager, a release without

@@ -56,8 +56,7 @@ class UpdateHandOverTest : public ::testing::Test {
         ::chmod(programPath().c_str(), 0755);
         marker_ = dir_.file("marker");
         // The new program tells where it runs: the working directory it was started in.
-        newProgram_ = "#!/bin/sh\npwd > '" + marker_ + ".tmp' && mv '" + marker_ + ".tmp' '" +
-                      marker_ + "'\n";
+        newProgram_ = readTestFile(SSCPLAN_NEW_PROGRAM);
     }
 
     std::string programPath() const { return programDirectory_ + "/" + edition_.fileStem; }
@@ -66,12 +65,13 @@ class UpdateHandOverTest : public ::testing::Test {
     // Writes the update file, executable, and signs it with `sscplan sign`.
     std::string makeSignedFile(const std::string& name, const std::string& bytes,
                                const std::string& signedVersion,
-                               const std::string& privateKey = SSCPLAN_UPDATE_DEV_PRIVATE_KEY) {
+                               const std::string& privateKey = SSCPLAN_UPDATE_DEV_PRIVATE_KEY,
+                               const std::string& platform = "linux") {
         const std::string path = offerDirectory_ + "/" + name;
         writeTestFile(path, bytes);
         ::chmod(path.c_str(), 0755);
-        const testing::ChildResult signing =
-            testing::runChild(SSCPLAN_CLI_PROGRAM, {"sign", privateKey, signedVersion, path});
+        const testing::ChildResult signing = testing::runChild(
+            SSCPLAN_CLI_PROGRAM, {"sign", privateKey, platform, signedVersion, path});
         EXPECT_EQ(signing.exitCode, 0) << signing.err;
         return path;
     }
@@ -166,6 +166,7 @@ TEST_F(UpdateHandOverTest, TheUpdateCheckHandsOverAndTheSignedProgramRuns) {
         const std::size_t equals = variable.find('=');
         ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
+    ::setenv("SSCPLAN_TEST_MARKER", marker_.c_str(), 1);
     testing::RecordingPorts window{testing::Answer::Ok};
     const auto files = makeNativeFileStore();
     const auto processes = makeNativeProcessStarter();
@@ -189,6 +190,21 @@ TEST_F(UpdateHandOverTest, ASignatureByAnotherKeyIsRefused) {
     const Offer offered = offer("1.5", makeSignedFile("zindra-1.5", newProgram_, "1.5", otherKey));
     writeUpdater();
     expectOldProgramKept(runUpdater(offered), "更新失败：签名无效");
+}
+
+// One server offers one program to every client: a Windows build must not reach Linux.
+TEST_F(UpdateHandOverTest, AFileSignedForWindowsIsRefused) {
+    const Offer offered = offer("1.5", makeSignedFile("zindra-1.5", newProgram_, "1.5",
+                                                      SSCPLAN_UPDATE_DEV_PRIVATE_KEY, "windows"));
+    writeUpdater();
+    expectOldProgramKept(runUpdater(offered), "更新失败：此更新属于另一平台");
+}
+
+TEST_F(UpdateHandOverTest, ASignedFileThatIsNoProgramIsRefused) {
+    const Offer offered =
+        offer("1.5", makeSignedFile("zindra-1.5", "#!/bin/sh\necho new\n", "1.5"));
+    writeUpdater();
+    expectOldProgramKept(runUpdater(offered), "更新失败：更新文件不是本平台的程序");
 }
 
 TEST_F(UpdateHandOverTest, AnOldBuildOfferedAsANewVersionIsRefused) {

@@ -2,15 +2,22 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace sscplan {
 namespace {
@@ -20,8 +27,40 @@ using testing::TempDir;
 
 constexpr const char* kAddress = "http://127.0.0.1:1/update/zindra";
 constexpr const char* kProgram = "Zindra平刷后二直选单式";
-const std::string kOldProgram = "#!/bin/sh\necho old\n";
-const std::string kNewProgram = "#!/bin/sh\necho new\n";
+
+// The least of an ELF file the updater looks at: its identification, then the rest.
+std::string elfProgram(std::string_view rest) {
+    std::string bytes("\177ELF\x02\x01\x01", 7);
+    bytes.resize(16, '\0');
+    return bytes.append(rest);
+}
+
+// A DOS header whose PE header's offset (at 0x3c) is `headerAt`, then, where it points, "PE\0\0"
+// and the machine, then the rest.
+std::string peProgram(std::string_view rest, std::uint16_t machine = 0x8664,
+                      std::uint32_t headerAt = 0x40) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i) bytes[0x3c + i] = static_cast<char>(headerAt >> (8 * i));
+    bytes.append("PE\0\0", 4);
+    bytes += static_cast<char>(machine & 0xff);
+    bytes += static_cast<char>(machine >> 8);
+    return bytes.append(rest);
+}
+
+std::string thisPlatformsProgram(std::string_view rest) {
+    return thisUpdatePlatform() == UpdatePlatform::kWindows ? peProgram(rest) : elfProgram(rest);
+}
+std::string otherPlatformsProgram(std::string_view rest) {
+    return thisUpdatePlatform() == UpdatePlatform::kWindows ? elfProgram(rest) : peProgram(rest);
+}
+constexpr UpdatePlatform kOtherPlatform = thisUpdatePlatform() == UpdatePlatform::kWindows
+                                              ? UpdatePlatform::kLinux
+                                              : UpdatePlatform::kWindows;
+
+const std::string kOldProgram = thisPlatformsProgram("echo old\n");
+const std::string kNewProgram = thisPlatformsProgram("echo new\n");
 
 class FakeDownloader final : public Downloader {
   public:
@@ -53,8 +92,10 @@ class UpdaterJobTest : public ::testing::Test {
   public:
     void SetUp() override {
         testing::writeTestFile(programPath(), kOldProgram);
+#ifndef _WIN32
         ::chmod(programPath().c_str(), 0750);
-        offer(kNewProgram, signatureText(*signUpdate(key_, "1.5", kNewProgram)));
+#endif
+        offer(kNewProgram, signedAs(key_, thisUpdatePlatform(), "1.5", kNewProgram));
     }
 
     std::string programPath() const { return dir_.file(kProgram); }
@@ -64,15 +105,24 @@ class UpdaterJobTest : public ::testing::Test {
         downloader_.answers[std::string(kAddress) + ".sig"] = {DownloadStatus::kOk, 200, signature};
     }
 
-    UpdaterOutcome run(const std::string& directory) {
-        const UpdaterRequest request{"Zindra平刷后二直选单式", "1.41", "1.5", kAddress, kProgram};
-        return runUpdater(request, directory, updatePublicKeyOf(key_), downloader_, starter_, {});
+    static std::string signedAs(const UpdatePrivateKey& key, UpdatePlatform platform,
+                                const std::string& version, const std::string& bytes) {
+        return signatureText({platform, *signUpdate(key, platform, version, bytes)});
     }
-    UpdaterOutcome run() { return run(dir_.path().string()); }
+
+    UpdaterOutcome run(const std::string& directory,
+                       std::chrono::milliseconds busyWait = kProgramBusyWait) {
+        const UpdaterRequest request{"Zindra平刷后二直选单式", "1.41", "1.5", kAddress, kProgram};
+        return runUpdater(request, directory, updatePublicKeyOf(key_), downloader_, starter_, {},
+                          busyWait);
+    }
+    UpdaterOutcome run() { return run(dir_.text()); }
 
     void expectProgramUnchanged() {
         EXPECT_EQ(readTestFile(programPath()), kOldProgram);
+#ifndef _WIN32
         EXPECT_EQ(testing::testFilePermissions(programPath()), 0750u);
+#endif
         EXPECT_TRUE(starter_.starts.empty());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                                 std::filesystem::directory_iterator()),
@@ -92,18 +142,22 @@ TEST_F(UpdaterJobTest, ASignedUpdateReplacesTheProgramAndStartsIt) {
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.message, "");
     EXPECT_EQ(readTestFile(programPath()), kNewProgram);
+#ifndef _WIN32
     EXPECT_EQ(testing::testFilePermissions(programPath()), 0750u);
+#endif
     ASSERT_EQ(starter_.starts.size(), 1u);
     EXPECT_EQ(starter_.starts[0].first, programPath());
     EXPECT_TRUE(starter_.starts[0].second.empty());
     EXPECT_THAT(downloader_.caps, ::testing::ElementsAre(64u << 20, 1024u));
 }
 
+#ifndef _WIN32
 TEST_F(UpdaterJobTest, TheOwnerCanAlwaysRunTheNewProgram) {
     ::chmod(programPath().c_str(), 0640);
     ASSERT_TRUE(run().replaced);
     EXPECT_EQ(testing::testFilePermissions(programPath()), 0740u);
 }
+#endif
 
 struct RefusalCase {
     const char* name;
@@ -128,7 +182,7 @@ TEST_P(UpdaterRefusalTest, LeavesTheProgramAsItWasAndSaysWhy) {
 
 std::string signedAs(const UpdatePrivateKey& key, const std::string& version,
                      const std::string& bytes) {
-    return signatureText(*signUpdate(key, version, bytes));
+    return UpdaterJobTest::signedAs(key, thisUpdatePlatform(), version, bytes);
 }
 
 DownloadResult failed(DownloadStatus status, long http = 0) { return {status, http, {}}; }
@@ -159,6 +213,47 @@ INSTANTIATE_TEST_SUITE_P(
                         t.offer(kNewProgram.substr(0, 10), signedAs(key, "1.5", kNewProgram));
                     },
                     "更新失败：签名无效"},
+        RefusalCase{"SignedForTheOtherPlatform",
+                    [](auto& t, auto&, auto& key) {
+                        t.offer(kNewProgram,
+                                UpdaterJobTest::signedAs(key, kOtherPlatform, "1.5", kNewProgram));
+                    },
+                    "更新失败：此更新属于另一平台"},
+        // The platform is read before the signature is checked.
+        RefusalCase{"ForTheOtherPlatformWithAWrongKey",
+                    [](auto& t, auto&, auto&) {
+                        t.offer(kNewProgram,
+                                UpdaterJobTest::signedAs(generateUpdatePrivateKey(), kOtherPlatform,
+                                                         "1.5", kNewProgram));
+                    },
+                    "更新失败：此更新属于另一平台"},
+        // A program of the other platform signed, by mistake, as one of this platform.
+        RefusalCase{"TheOtherPlatformsProgram",
+                    [](auto& t, auto&, auto& key) {
+                        const std::string other = otherPlatformsProgram("echo new\n");
+                        t.offer(other, signedAs(key, "1.5", other));
+                    },
+                    "更新失败：更新文件不是本平台的程序"},
+        RefusalCase{"NoProgramAtAll",
+                    [](auto& t, auto&, auto& key) {
+                        t.offer("#!/bin/sh\necho new\n",
+                                signedAs(key, "1.5", "#!/bin/sh\necho new\n"));
+                    },
+                    "更新失败：更新文件不是本平台的程序"},
+        // The signature is checked before the bytes are looked at.
+        RefusalCase{"NoProgramWithAWrongKey",
+                    [](auto& t, auto&, auto&) {
+                        t.offer("#!/bin/sh\n",
+                                signedAs(generateUpdatePrivateKey(), "1.5", "#!/bin/sh\n"));
+                    },
+                    "更新失败：签名无效"},
+        // The form from before signatures named their platform: the digits alone.
+        RefusalCase{"SignatureWithoutPlatform",
+                    [](auto& t, auto&, auto& key) {
+                        const std::string text = signedAs(key, "1.5", kNewProgram);
+                        t.offer(kNewProgram, text.substr(text.find(' ') + 1));
+                    },
+                    "更新失败：签名格式无效"},
         RefusalCase{"MalformedSignature",
                     [](auto& t, auto&, auto&) { t.offer(kNewProgram, "not a signature\n"); },
                     "更新失败：签名格式无效"},
@@ -193,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "更新失败：服务器拒绝下载（HTTP 404）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ::chmod(dir_.path().c_str(), 0555);
@@ -202,6 +298,61 @@ TEST_F(UpdaterJobTest, AnUnwritableDirectoryLeavesTheProgramAsItWas) {
     EXPECT_EQ(outcome.message, kUpdaterNoPermission);
     expectProgramUnchanged();
 }
+#else
+// Holds a file open as a running program's file is held: readable, not deletable.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const std::string& path)
+        : handle_(::CreateFileW(testing::utf8Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() { release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (held()) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+TEST_F(UpdaterJobTest, AProgramFileInUseIsBusyAndKeepsItsBytes) {
+    HeldOpen program(programPath());
+    ASSERT_TRUE(program.held());
+    EXPECT_EQ(writeFileAtomically(programPath(), kNewProgram, FileUse::kProgram),
+              std::errc::device_or_resource_busy);
+    program.release();
+    expectProgramUnchanged();
+}
+
+TEST_F(UpdaterJobTest, AProgramFileInUseForTheWholeWaitLeavesTheProgramAsItWas) {
+    HeldOpen program(programPath());
+    ASSERT_TRUE(program.held());
+    const UpdaterOutcome outcome = run(dir_.text(), std::chrono::milliseconds(600));
+    program.release();
+    EXPECT_FALSE(outcome.replaced);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.message, kUpdaterProgramBusy);
+    expectProgramUnchanged();
+}
+
+// The program that started the updater is still ending when the updater first tries.
+TEST_F(UpdaterJobTest, AProgramFileReleasedDuringTheWaitIsReplaced) {
+    HeldOpen program(programPath());
+    ASSERT_TRUE(program.held());
+    std::thread ending([&program] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        program.release();
+    });
+    const UpdaterOutcome outcome = run();
+    ending.join();
+    EXPECT_TRUE(outcome.replaced);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_EQ(readTestFile(programPath()), kNewProgram);
+}
+#endif
 
 TEST_F(UpdaterJobTest, AMissingDirectoryIsAWriteFailure) {
     const UpdaterOutcome outcome = run(dir_.file("gone"));
@@ -243,15 +394,72 @@ TEST_P(UpdaterArgumentsTest, FiveArgumentsWithAPlainProgramName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, UpdaterArgumentsTest,
-    ::testing::Values(ArgumentsCase{"Five", {"t i", "1.41", "1.5", "http://h/u", "程序"}, true},
-                      ArgumentsCase{"Four", {"t", "1.41", "1.5", "http://h/u"}, false},
-                      ArgumentsCase{"Six", {"t", "1.41", "1.5", "http://h/u", "p", "x"}, false},
-                      ArgumentsCase{"EmptyName", {"t", "1.41", "1.5", "http://h/u", ""}, false},
-                      ArgumentsCase{"Dot", {"t", "1.41", "1.5", "http://h/u", "."}, false},
-                      ArgumentsCase{"DotDot", {"t", "1.41", "1.5", "http://h/u", ".."}, false},
-                      ArgumentsCase{"Path", {"t", "1.41", "1.5", "http://h/u", "../bin/p"}, false},
-                      ArgumentsCase{
-                          "Absolute", {"t", "1.41", "1.5", "http://h/u", "/bin/p"}, false}),
+    ::testing::Values(
+        ArgumentsCase{"Five", {"t i", "1.41", "1.5", "http://h/u", "程序"}, true},
+        ArgumentsCase{"Four", {"t", "1.41", "1.5", "http://h/u"}, false},
+        ArgumentsCase{"Six", {"t", "1.41", "1.5", "http://h/u", "p", "x"}, false},
+        ArgumentsCase{"EmptyName", {"t", "1.41", "1.5", "http://h/u", ""}, false},
+        ArgumentsCase{"Dot", {"t", "1.41", "1.5", "http://h/u", "."}, false},
+        ArgumentsCase{"DotDot", {"t", "1.41", "1.5", "http://h/u", ".."}, false},
+        ArgumentsCase{"Path", {"t", "1.41", "1.5", "http://h/u", "../bin/p"}, false},
+        ArgumentsCase{"Absolute", {"t", "1.41", "1.5", "http://h/u", "/bin/p"}, false},
+        ArgumentsCase{"Backslash", {"t", "1.41", "1.5", "http://h/u", "..\\p.exe"}, false},
+        ArgumentsCase{"Drive", {"t", "1.41", "1.5", "http://h/u", "C:p.exe"}, false},
+        ArgumentsCase{"Stream", {"t", "1.41", "1.5", "http://h/u", "p.exe:x"}, false},
+        ArgumentsCase{"Nul", {"t", "1.41", "1.5", "http://h/u", std::string("p\0q", 3)}, false},
+        ArgumentsCase{"Exe", {"t", "1.41", "1.5", "http://h/u", "程序 1.exe"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ProgramKindCase {
+    const char* name;
+    UpdatePlatform platform;
+    std::string bytes;
+    bool isProgram;
+};
+
+// The case's name in test listings, which stay the same from run to run.
+void PrintTo(const ProgramKindCase& value, std::ostream* out) { *out << value.name; }
+
+class ProgramKindTest : public ::testing::TestWithParam<ProgramKindCase> {};
+
+TEST_P(ProgramKindTest, KnowsAProgramOfThePlatform) {
+    EXPECT_EQ(isProgramOf(GetParam().platform, GetParam().bytes), GetParam().isProgram);
+}
+
+constexpr UpdatePlatform kLinux = UpdatePlatform::kLinux;
+constexpr UpdatePlatform kWindows = UpdatePlatform::kWindows;
+
+// A PE file cut to its first n bytes.
+std::string peCutTo(std::size_t n) { return peProgram("").substr(0, n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ProgramKindTest,
+    ::testing::Values(
+        ProgramKindCase{"LinuxElf", kLinux, elfProgram("x"), true},
+        ProgramKindCase{"LinuxBareMagic", kLinux, std::string("\177ELF"), true},
+        ProgramKindCase{"LinuxPe", kLinux, peProgram("x"), false},
+        ProgramKindCase{"LinuxScript", kLinux, "#!/bin/sh\n", false},
+        ProgramKindCase{"LinuxCutMagic", kLinux, std::string("\177EL"), false},
+        ProgramKindCase{"LinuxEmpty", kLinux, "", false},
+        ProgramKindCase{"WindowsPe", kWindows, peProgram("x"), true},
+        ProgramKindCase{"WindowsHeadersOnly", kWindows, peProgram(""), true},
+        ProgramKindCase{"WindowsHeaderFarOn", kWindows,
+                        peProgram("", 0x8664, 0x80).insert(0x40, 0x40, 'x'), true},
+        ProgramKindCase{"WindowsElf", kWindows, elfProgram("x"), false},
+        ProgramKindCase{"WindowsI386", kWindows, peProgram("x", 0x014c), false},
+        ProgramKindCase{"WindowsArm64", kWindows, peProgram("x", 0xaa64), false},
+        ProgramKindCase{"WindowsEmpty", kWindows, "", false},
+        ProgramKindCase{"WindowsMzOnly", kWindows, "MZ", false},
+        ProgramKindCase{"WindowsCutBeforeOffset", kWindows, peCutTo(0x3e), false},
+        ProgramKindCase{"WindowsCutInSignature", kWindows, peCutTo(0x42), false},
+        ProgramKindCase{"WindowsCutInMachine", kWindows, peCutTo(0x45), false},
+        ProgramKindCase{"WindowsOffsetAtTheEnd", kWindows, peProgram("", 0x8664, 0x46), false},
+        ProgramKindCase{"WindowsOffsetPastTheEnd", kWindows, peProgram("", 0x8664, 0x1000), false},
+        ProgramKindCase{"WindowsOffsetFarPastTheEnd", kWindows, peProgram("", 0x8664, 0xfffffffe),
+                        false},
+        ProgramKindCase{"WindowsNoPeSignature", kWindows,
+                        peProgram("x").replace(0x40, 4, std::string("PE\0\1", 4)), false},
+        ProgramKindCase{"WindowsNoMz", kWindows, peProgram("x").replace(0, 2, "ZM"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -481,20 +481,18 @@ CASES = {"live": live, "ways-out": ways_out, "endpoints-down": endpoints_down}
 
 
 def main():
-    parser = wd.test_arguments(__doc__)
-    parser.add_argument("case", choices=sorted(CASES))
+    parser = wd.case_parser(__doc__, CASES)
     parser.add_argument("--program", required=True)
+    parser.add_argument("--ssc-server", required=True)
     parser.add_argument("--sscplan", required=True)
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
-    wd.require_files(args, ("ssc_server", "sscplan"), " (the Windows configure takes the "
-                     "Linux build as SSCPLAN_LINUX_BUILD_DIR)")
-
-    def case(args, session):
-        CASES[args.case](args, session)
-        print("PASS:", args.case, flush=True)
-    wd.run_test(__file__, args, case)
+    for name in ("ssc_server", "sscplan"):
+        if not os.path.isfile(getattr(args, name)):
+            wd.fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file "
+                    "(the Windows configure takes the Linux build as SSCPLAN_LINUX_BUILD_DIR)")
+    wd.run_case(__file__, args, CASES)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,9 @@
 """The Windows installer and its uninstaller under Wine and Xvfb, in a prefix of their own,
 read and driven through window_probe.exe.
 
-    installer_test.py --wine COMMAND --probe window_probe.exe --installer SETUP.exe
-                      --files DIR --title TITLE --version VERSION --ssc-server FILE
-                      --artefacts DIR
+    installer_test.py lifecycle --wine COMMAND --probe window_probe.exe --installer SETUP.exe
+                        --files DIR --title TITLE --version VERSION --ssc-server FILE
+                        --artefacts DIR
 
 In one prefix, in this order:
   1. SETUP.exe /S puts the program, its DLLs (the files the build gathered for it in DIR,
@@ -171,7 +171,7 @@ def check_removed(place, kept):
 
 
 def install_silently(probe, args, work):
-    probe.start(args.installer, work, "/S")
+    probe.start(args.installer, work, ["/S"])
     status = probe.exit_status(SETUP_S, "the silent install")
     if status != 0:
         wd.fail(f"the silent install ended with status {status}")
@@ -259,7 +259,7 @@ def uninstall_silently(probe, place, work):
     """The uninstall entry's QuietUninstallString: 卸载.exe copies itself to %TEMP%, runs
     the copy and ends. Done when the folder holds 配置.ini alone: the uninstaller removes
     itself last."""
-    probe.start(place.uninstaller, work, "/S")
+    probe.start(place.uninstaller, work, ["/S"])
     status = probe.exit_status(STEP_S, "卸载.exe /S handing over to its copy")
     if status != 0:
         wd.fail(f"卸载.exe /S ended with status {status}")
@@ -274,7 +274,7 @@ def uninstall_silently(probe, place, work):
 def uninstall_by_hand(session, probe, place):
     """The uninstaller run in place (_?=, so that it is the probe's own process), with
     "同时删除设置文件" ticked. Run in place, it cannot remove its own file."""
-    probe.start(place.uninstaller, place.folder, f"_?={place.folder}")
+    probe.start(place.uninstaller, place.folder, [f"_?={place.folder}"])
     window, controls = wizard_page(probe, "the uninstaller's components page",
                                    lambda c: c["class"] == "SysTreeView32")
     tree = tree_of(controls)
@@ -308,7 +308,8 @@ def plant_leftovers(place):
 
 def run(args, session):
     wd.start_ssc_server(session, args.ssc_server, DRAW_EVERY_S)
-    probe = session.start_probe(args.wine, args.probe, bare=True)
+    # The installed program finds no DLL but Windows' own and the installed ones.
+    probe = session.start_probe(args.wine, args.probe, {"SSCPLAN_WINE_BARE": "1"})
     probe.replace_fonts()
     place = Installation(probe, args.title)
 
@@ -346,23 +347,29 @@ def run(args, session):
     print(f"uninstall with 同时删除设置文件 removed {SETTINGS} too", flush=True)
 
 
+def lifecycle(args, session):
+    started = time.monotonic()
+    run(args, session)
+    print("figure: the test took %.0f s" % (time.monotonic() - started), flush=True)
+
+
+CASES = {"lifecycle": lifecycle}
+
+
 def main():
-    parser = wd.test_arguments(__doc__)
+    parser = wd.case_parser(__doc__, CASES)
     parser.add_argument("--installer", required=True)
     parser.add_argument("--files", required=True)
     parser.add_argument("--title", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--ssc-server", required=True)
     args = parser.parse_args()
     if not args.installer:
         wd.skip("this build makes no installer (makensis is missing: Debian's nsis)")
-    wd.require_files(args, ("installer", "ssc_server"))
-
-    def timed(args, session):
-        started = time.monotonic()
-        run(args, session)
-        print("figure: the test took %.0f s" % (time.monotonic() - started), flush=True)
-        print("PASS", flush=True)
-    wd.run_test(__file__, args, timed)
+    missing = [path for path in (args.installer, args.ssc_server) if not os.path.isfile(path)]
+    if missing:
+        wd.fail(f"no such files: {missing}")
+    wd.run_case(__file__, args, CASES)
 
 
 if __name__ == "__main__":

@@ -6,8 +6,8 @@
 // UTF-8; windows are named by their handles as numbers.
 //
 //   fonts {"names": [...], "to": FONT}   the font replacements of the user's registry
-//   start {"program": EXE, "folder": DIR, "arguments": A}   -> "pid" (once the one
-//                                                 before ended; arguments optional)
+//   start {"program": EXE, "folder": DIR [, "arguments": [...]]}
+//                                                 -> "pid" (once the one before ended)
 //   windows                                       -> "windows" (topLevelWindows)
 //   controls {"window": H}                        -> "controls"
 //   text {"control": H}                           -> "text"
@@ -36,9 +36,11 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/win32/process.h"
 #include "platform/win32/wide_text.h"
 #include "tests/windows/probe_driving.h"
 #include "tests/windows/probe_reading.h"
@@ -94,9 +96,11 @@ json start(const json& command, Started& started) {
     }
     const std::wstring program = sscplan::widen(command.at("program").get<std::string>());
     const std::wstring folder = sscplan::widen(command.at("folder").get<std::string>());
-    std::wstring line = L"\"" + program + L"\"";
-    const std::string arguments = command.value("arguments", "");
-    if (!arguments.empty()) line += L" " + sscplan::widen(arguments);
+    std::vector<std::wstring> arguments;
+    for (const json& argument : command.value("arguments", json::array())) {
+        arguments.push_back(sscplan::widen(argument.get<std::string>()));
+    }
+    std::wstring line = sscplan::windowsCommandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

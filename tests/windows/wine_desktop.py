@@ -63,29 +63,24 @@ def rerun_in_namespace(script, argv):
     os.execvp(command[0], command)
 
 
-def test_arguments(description):
-    """The parser of a test's command line, with the arguments every such test takes."""
-    parser = argparse.ArgumentParser(description=description,
+def case_parser(doc, cases):
+    """The command line every case test shares: CASE, --wine, --probe, --artefacts, --keep
+    (and --inside, for the run in the namespace); a test adds its own options."""
+    parser = argparse.ArgumentParser(description=doc,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--wine", required=True)
     parser.add_argument("--probe", required=True)
-    parser.add_argument("--ssc-server", required=True)
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     return parser
 
 
-def require_files(args, names, why=""):
-    """Fails the test naming the first of the arguments `names` that is not a file."""
-    for name in names:
-        if not os.path.isfile(getattr(args, name)):
-            fail(f"--{name.replace('_', '-')} {getattr(args, name)!r} is not a file{why}")
-
-
-def run_test(script, args, body):
-    """body(args, session) in a network namespace with only loopback (the test runs itself
-    again there first) and a Session on a screen of its own, stopped whatever happens."""
+def run_case(script, args, cases):
+    """Runs cases[args.case](args, session) in a network namespace with only loopback up, on
+    a screen of its own, and stops what it started; prints PASS when the case returns.
+    `args` holds case, wine (the emulator, a CMake list), artefacts, keep and inside."""
     if not args.inside:
         rerun_in_namespace(script, sys.argv[1:])
     loopback_up()
@@ -94,7 +89,8 @@ def run_test(script, args, body):
     session = Session(args.artefacts)
     try:
         session.start_screen()
-        body(args, session)
+        cases[args.case](args, session)
+        print("PASS:", args.case, flush=True)
     finally:
         session.stop(args.keep)
 
@@ -166,13 +162,10 @@ class Session:
             fail("Xvfb did not start")
         self.display = ":" + number
 
-    def start_probe(self, wine, probe, bare=False):
-        """The probe in a prefix of its own; `bare`: its programs find no DLL beyond
-        Windows' own and their folder's, as on a user's machine."""
+    def start_probe(self, wine, probe, environment=None):
+        """The probe; the programs it starts inherit its environment, `environment` added."""
         env = dict(os.environ, SSCPLAN_WINE_DISPLAY=self.display, SSCPLAN_WINE_OWN_PREFIX="1",
-                   LC_ALL="C.UTF-8")
-        if bare:
-            env["SSCPLAN_WINE_BARE"] = "1"
+                   LC_ALL="C.UTF-8", **(environment or {}))
         log = open(os.path.join(self.work, "probe.log"), "wb")
         process = self.start(wine + [probe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=log, env=env)
@@ -265,9 +258,9 @@ class Probe:
     def replace_fonts(self):
         self.do("fonts", PROBE_START_S, names=UI_FONTS, to=CJK_FONT)
 
-    def start(self, program, folder, arguments=""):
+    def start(self, program, folder, arguments=()):
         return self.do("start", program=windows_path(program), folder=windows_path(folder),
-                       arguments=arguments)["pid"]
+                       arguments=list(arguments))["pid"]
 
     def windows(self):
         return self.do("windows")["windows"]

@@ -23,11 +23,11 @@ int runKeygen(Arguments args, std::ostream& /*out*/, std::ostream& err) {
 }
 
 int runSign(Arguments args, std::ostream& /*out*/, std::ostream& err) {
-    if (args.size() != 3) {
-        err << "usage: sscplan sign PRIVATE_FILE VERSION FILE\n";
+    if (args.size() != 4) {
+        err << "usage: sscplan sign PRIVATE_FILE PLATFORM VERSION FILE\n";
         return kBadUsage;
     }
-    return reportResult(signUpdateFile(args[0], args[1], args[2]), "sign", err);
+    return reportResult(signUpdateFile(args[0], args[1], args[2], args[3]), "sign", err);
 }
 
 const CommandRegistration keygenCommand({
@@ -42,10 +42,12 @@ const CommandRegistration keygenCommand({
 
 const CommandRegistration signCommand({
     "sign",
-    "sign PRIVATE_FILE VERSION FILE",
-    "Signs FILE as the update to VERSION (the version text the server offers) and writes\n"
-    "the signature to FILE.sig: one line of 128 hexadecimal digits. The signature covers\n"
-    "the version and the file's bytes, so the file is accepted only as that version.\n",
+    "sign PRIVATE_FILE PLATFORM VERSION FILE",
+    "Signs FILE as the update to VERSION (the version text the server offers) for\n"
+    "PLATFORM, \"linux\" or \"windows\", and writes the signature to FILE.sig: one line,\n"
+    "the platform, a space and 128 hexadecimal digits. The signature covers the platform,\n"
+    "the version and the file's bytes, so the file is accepted only as that version and\n"
+    "only by a program of that platform.\n",
     runSign,
 });
 
