@@ -96,8 +96,10 @@ Section "桌面快捷方式" SectionDesktop
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "程序及其所需的文件，以及开始菜单中的快捷方式。"
-  !insertmacro MUI_DESCRIPTION_TEXT ${SectionDesktop} "在桌面上放一个启动程序的快捷方式。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} \
+    "程序及其所需的文件，以及开始菜单中的快捷方式。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionDesktop} \
+    "在桌面上放一个启动程序的快捷方式。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; Everything the installer, the program and its updater put into the install folder, the
@@ -125,6 +127,8 @@ Section "-un.Folder"
 SectionEnd
 
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SectionRemoveProgram} "程序、快捷方式和卸载信息。"
-  !insertmacro MUI_DESCRIPTION_TEXT ${SectionRemoveSettings} "删除设置文件“配置.ini”；不勾选则保留，重新安装后仍可使用。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionRemoveProgram} \
+    "程序、快捷方式和卸载信息。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionRemoveSettings} \
+    "删除设置文件“配置.ini”；不勾选则保留，重新安装后仍可使用。"
 !insertmacro MUI_UNFUNCTION_DESCRIPTION_END

@@ -241,7 +241,8 @@ def install_by_hand(session, probe, args, place):
     session.screenshot(window["rect"], "windows_installer_components.png")
     next_page(probe, window)
 
-    window, controls = wizard_page(probe, "the finish page", text_starts(f"{args.title} 安装程序结束"))
+    window, controls = wizard_page(probe, "the finish page",
+                                   text_starts(f"{args.title} 安装程序结束"))
     session.screenshot(window["rect"], "windows_installer_finish.png")
     # The finish page offers to start the program: not here, the install is all.
     run = [c for c in controls if c["class"] == "Button" and
