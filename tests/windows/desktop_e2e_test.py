@@ -49,13 +49,14 @@ PRIMARY_PORT = wd.PRIMARY_PORT
 # announced time, so each draw is seen before the next one comes.
 DRAW_EVERY_S = 10
 # Hang guards, far above what any step takes.
+START_S = wd.MAIN_WINDOW_S
 STEP_S = wd.STEP_S
 NEW_DRAW_S = 90
 LAST_PERIOD_OF_DAY = 120
 
 # Control IDs of desktop/window_layout.h.
-PERIOD = wd.PERIOD
 TITLE, CLOSE_BUTTON, DIGIT1, COUNTDOWN, PLAN_BOX = 1001, 1003, 1006, 1012, 1014
+PERIOD = wd.PERIOD_LABEL
 FORMULA_COMBO, SWITCH, BET_BAR, BET_EDIT, CONFIRM_BET = 1017, 1018, 1020, 1021, 1023
 CLEAN_PLAN, COPY, HISTORY = 1024, 1025, 1029
 BALLOON_TEXT = "已复制到剪辑版"
@@ -221,18 +222,6 @@ class Program:
         return wd.wait_for(ready, STEP_S, what)
 
 
-def settings(work):
-    """配置.ini in the program's working folder, in GBK: {key: value}."""
-    path = os.path.join(work, "配置.ini")
-    if not os.path.exists(path):
-        return {}
-    with open(path, "rb") as f:
-        text = f.read().decode("gbk")
-    # The profile format lets spaces stand around "=".
-    return {key.strip(): value.strip() for key, value in
-            (line.split("=", 1) for line in text.splitlines() if "=" in line)}
-
-
 def wine_memory_kb(program):
     """RSS and PSS in kB of the program's Wine process (the program, the Wine DLLs it
     maps, its heaps; not the wineserver), or None when it is not found. Wine names the
@@ -337,8 +326,8 @@ def check_bets(program, work):
     program.bets = 30
     plan, history = program.settled_plan(lambda p: p.bets() == {30}, "the plan of 30 bets")
     check_plan(plan, history, program.periods, 30)
-    if settings(work).get("选择注数") != "30":
-        wd.fail(f"配置.ini holds {settings(work)}, not 选择注数=30")
+    if wd.settings(work).get("选择注数") != "30":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 选择注数=30")
 
     # A typed count past the range: the slider stops at its end, "确认修改" clamps the box.
     probe.do("type", control=program.control(BET_EDIT)["hwnd"], text="100")
@@ -351,8 +340,8 @@ def check_bets(program, work):
     program.bets = 70
     plan, history = program.settled_plan(lambda p: p.bets() == {70}, "the plan of 70 bets")
     check_plan(plan, history, program.periods, 70)
-    if settings(work).get("选择注数") != "70":
-        wd.fail(f"配置.ini holds {settings(work)}, not 选择注数=70")
+    if wd.settings(work).get("选择注数") != "70":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 选择注数=70")
 
 
 def check_periods(program, work):
@@ -364,8 +353,8 @@ def check_periods(program, work):
     program.periods = 1
     plan, history = program.settled_plan(lambda p: True, "the plan of one-period rows")
     check_plan(plan, history, 1, program.bets)
-    if settings(work).get("公式期数") != "1":
-        wd.fail(f"配置.ini holds {settings(work)}, not 公式期数=1")
+    if wd.settings(work).get("公式期数") != "1":
+        wd.fail(f"配置.ini holds {wd.settings(work)}, not 公式期数=1")
     if program.probe.boxes():
         wd.fail("切换 showed a message")
 
@@ -395,7 +384,7 @@ def check_new_draw(program):
 
 
 def live(args, session):
-    wd.Server(session, args.ssc_server, ["--simulate-every", str(DRAW_EVERY_S)])
+    wd.start_ssc_server(session, args.ssc_server, DRAW_EVERY_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     started = time.monotonic()
@@ -427,7 +416,7 @@ def live(args, session):
 
 
 def ways_out(args, session):
-    wd.Server(session, args.ssc_server, ["--simulate-every", str(DRAW_EVERY_S)])
+    wd.start_ssc_server(session, args.ssc_server, DRAW_EVERY_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     window = wd.start_to_main_window(probe, args.program, session.work)
@@ -448,7 +437,7 @@ def endpoints_down(args, session):
     holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     holder.bind(("127.0.0.1", PRIMARY_PORT))
     holder.listen(4)
-    holder.settimeout(wd.START_S)
+    holder.settimeout(START_S)
     probe = session.start_probe(args.wine, args.probe)
     probe.replace_fonts()
     probe.start(args.program, session.work)

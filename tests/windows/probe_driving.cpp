@@ -71,6 +71,31 @@ std::string choose(HWND combo, int index) {
     return notifyParent(combo, CBN_SELCHANGE);
 }
 
+std::string toggleTreeItem(HWND tree, int index) {
+    if (!isClass(tree, WC_TREEVIEWW)) return "not a tree view";
+    DWORD_PTR item = 0;
+    if (!SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, kAnswerMs,
+                             &item)) {
+        return "the tree view did not answer";
+    }
+    for (int i = 0; i < index && item != 0; ++i) {
+        if (!SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item, SMTO_ABORTIFHUNG,
+                                 kAnswerMs, &item)) {
+            return "the tree view did not answer";
+        }
+    }
+    if (item == 0) return "no such item";
+    DWORD_PTR selected = 0;
+    if (!SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, item, SMTO_ABORTIFHUNG, kAnswerMs,
+                             &selected) ||
+        !selected) {
+        return "the item was not selected";
+    }
+    std::string failed = post(tree, WM_KEYDOWN, VK_SPACE, 1);
+    if (failed.empty()) failed = post(tree, WM_KEYUP, VK_SPACE, 0xC0000001);
+    return failed;
+}
+
 std::string requestClose(HWND window) { return post(window, WM_CLOSE, 0, 0); }
 
 std::string endSession(HWND window, bool& agreed) {

@@ -33,6 +33,10 @@ std::string requestClose(HWND window);
 // window agreed, WM_ENDSESSION posted with TRUE, as the system does.
 std::string endSession(HWND window, bool& agreed);
 
+// Root item `index` of a tree view ticked or unticked as the space key does it: the item
+// selected, then the key posted (the tree's owner keeps the ticks).
+std::string toggleTreeItem(HWND tree, int index);
+
 // Button `buttonId` of a dialog pressed: its WM_COMMAND, as the button would send it.
 std::string pressDialogButton(HWND dialog, int buttonId);
 

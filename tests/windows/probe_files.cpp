@@ -75,28 +75,4 @@ void HeldFile::release() {
     handle_ = INVALID_HANDLE_VALUE;
 }
 
-json userRegistryText(const std::wstring& key, const std::wstring& name) {
-    DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
-                     &bytes) != ERROR_SUCCESS) {
-        return nullptr;
-    }
-    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr,
-                     text.data(), &bytes) != ERROR_SUCCESS) {
-        return nullptr;
-    }
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return narrow(text);
-}
-
-std::string expandEnvironment(const std::wstring& text) {
-    const DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    std::wstring expanded(size, L'\0');
-    const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), size);
-    expanded.resize(written > 0 ? written - 1 : 0);
-    return narrow(expanded);
-}
-
 }  // namespace sscplan::probe

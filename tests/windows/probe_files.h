@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-// What the window probe reads and holds of files, the registry and the environment, for
-// the tests of installing and updating a program in the probe's own prefix.
+// What the window probe reads and holds of files, for the tests of updating a program in the
+// probe's own prefix.
 
 namespace sscplan::probe {
 
@@ -31,11 +31,5 @@ class HeldFile {
   private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
-
-// The string value `name` of HKEY_CURRENT_USER\`key`; null when the key or value is absent.
-nlohmann::json userRegistryText(const std::wstring& key, const std::wstring& name);
-
-// `text` with its %VARIABLE%s replaced from the environment.
-std::string expandEnvironment(const std::wstring& text);
 
 }  // namespace sscplan::probe

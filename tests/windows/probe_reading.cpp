@@ -87,6 +87,20 @@ json comboItems(HWND combo) {
     return items;
 }
 
+// The state image index (the tick box's look) of each root item of a tree view.
+json rootItemTicks(HWND tree) {
+    json ticks = json::array();
+    DWORD_PTR item = 0;
+    if (!ask(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, item)) return ticks;
+    while (item != 0) {
+        DWORD_PTR state = 0;
+        if (!ask(tree, TVM_GETITEMSTATE, item, TVIS_STATEIMAGEMASK, state)) break;
+        ticks.push_back(static_cast<int>((state & TVIS_STATEIMAGEMASK) >> 12));
+        if (!ask(tree, TVM_GETNEXTITEM, TVGN_NEXT, item, item)) break;
+    }
+    return ticks;
+}
+
 // What a control of a known class adds to its entry.
 void addClassDetails(HWND control, const std::wstring& kind, json& entry) {
     DWORD_PTR value = 0;
@@ -101,6 +115,8 @@ void addClassDetails(HWND control, const std::wstring& kind, json& entry) {
         entry["items"] = comboItems(control);
     } else if (kind == WC_LISTVIEWW) {
         if (ask(control, LVM_GETITEMCOUNT, 0, 0, value)) entry["rows"] = static_cast<LONG>(value);
+    } else if (kind == WC_TREEVIEWW) {
+        entry["ticks"] = rootItemTicks(control);
     } else if (kind == UPDOWN_CLASSW) {
         // The 16-bit form: the 32-bit one writes through addresses in the asking process.
         if (ask(control, UDM_GETRANGE, 0, 0, value)) {

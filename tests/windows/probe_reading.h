@@ -17,7 +17,8 @@ nlohmann::json topLevelWindows(DWORD processId);
 // Every control below `window` (children of children too): ID, parent's ID, class, text,
 // rect relative to the parent's client area, visibility (and "kept", the kept text, for
 // a control that did not answer); sliders add their range and
-// position, combo boxes their items and selection, list views their row count.
+// position, combo boxes their items and selection, list views their row count, tree views
+// the state image (the tick) of each root item.
 nlohmann::json controls(HWND window);
 
 // The rows of the list view, each a list of its column texts, read through memory lent by

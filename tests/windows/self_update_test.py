@@ -3,15 +3,15 @@
 and driven from outside through window_probe.exe.
 
     self_update_test.py CASE --wine COMMAND --probe window_probe.exe --program FILE.exe
-                        --installed-version V1 --installer SETUP.exe --bin DIR
+                        --installed-version V1 --installer SETUP.exe
                         --offered FILE --offered-version V2 --ssc-server FILE --artefacts DIR
 
 The installer puts the program (this build, telling V1) silently into
-%LOCALAPPDATA%\\Programs\\<title> of the probe's prefix (a build without an installer: bin/
-copied into a folder instead), and it is started from there. ssc-server offers FILE, a second
-build of the program telling V2 and signed for "windows" V2, or a tampered copy of it. The
-program dials a fixed port, so ssc-server listens beside it and a relay of the test stands on
-that port: it passes everything through, but can hold or cut the body of the update file.
+%LOCALAPPDATA%\\Programs\\<title> of the probe's prefix, and it is started from there.
+ssc-server offers FILE, a second build of the program telling V2 and signed for "windows" V2,
+or a tampered copy of it. The program dials a fixed port, so ssc-server listens beside it and
+a relay of the test stands on that port: it passes everything through, but can hold or cut
+the body of the update file.
 
 CASE is one of
   full       the prompt "<title>已经更新至V2\\r\\n点击确定立即更新" is answered IDOK: the program
@@ -35,7 +35,7 @@ its main window and ends with status 0 on a close request.
 
 The test runs itself again in a network namespace with only loopback up. Screenshots go to
 DIR. Exit status 77 (a skip) when no namespace can be made or the build has no desktop
-program or no offered update.
+program, no installer or no offered update.
 """
 import os
 import shutil
@@ -191,8 +191,8 @@ class Installed:
         print(f"the program file's version resource reads {version}", flush=True)
 
     def display_version(self):
-        return self.probe.do("registry", key=UNINSTALL_KEY + self.title,
-                             name="DisplayVersion")["value"]
+        entry = self.probe.do("user-registry", key=UNINSTALL_KEY + self.title)["values"]
+        return entry.get("DisplayVersion") if entry else None
 
     def start_and_accept(self):
         """Starts the program, answers the update prompt IDOK and waits for the program to
@@ -222,19 +222,14 @@ class Installed:
 
 def install(args, session, probe, title):
     """The install folder, as a Windows path."""
-    if not args.installer:
-        print("NOTE: this build has no installer: bin/ is copied into a folder and run from "
-              "there; the uninstall entry is not checked", flush=True)
-        folder = os.path.join(session.work, "install")
-        shutil.copytree(args.bin, folder)
-        return wd.windows_path(folder)
     if not os.path.isfile(args.installer):
         wd.fail(f"the installer {args.installer} is not built")
     probe.start(args.installer, session.work, ["/S"])
     status = probe.exit_status(wd.START_S, "the silent install")
     if status != 0:
         wd.fail(f"the silent install ended with status {status}")
-    return probe.do("expand", text="%LOCALAPPDATA%\\Programs\\" + title)["text"]
+    local = probe.do("user-folders")["folders"]["local_app_data"]
+    return local + "\\Programs\\" + title
 
 
 def window_of(probe, hwnd):
@@ -243,7 +238,7 @@ def window_of(probe, hwnd):
 
 def full(args, installed):
     probe = installed.probe
-    if args.installer and installed.display_version() != args.installed_version:
+    if installed.display_version() != args.installed_version:
         wd.fail(f"the uninstall entry's DisplayVersion reads {installed.display_version()!r} "
                 f"before the update, not {args.installed_version}")
     installed.relay.mode = "hold"
@@ -279,11 +274,10 @@ def full(args, installed):
             wd.fail(f"ssc-server's request log shows no GET {path}:\n"
                     + "\n".join(installed.server.lines))
     print(f"ssc-server's request log shows the GETs of /update/{name} and its .sig", flush=True)
-    if args.installer:
-        if installed.display_version() != args.offered_version:
-            wd.fail(f"the uninstall entry's DisplayVersion reads "
-                    f"{installed.display_version()!r}, not {args.offered_version}")
-        print(f"the uninstall entry's DisplayVersion reads {args.offered_version}", flush=True)
+    if installed.display_version() != args.offered_version:
+        wd.fail(f"the uninstall entry's DisplayVersion reads {installed.display_version()!r}, "
+                f"not {args.offered_version}")
+    print(f"the uninstall entry's DisplayVersion reads {args.offered_version}", flush=True)
     wd.wait_for(lambda: not probe.file(installed.updater)["exists"], wd.STEP_S,
                 f"the leftover {UPDATER} removed by the new version")
     print(f"{UPDATER} is gone from the install folder", flush=True)
@@ -382,12 +376,14 @@ CASES = {"full": with_installed(full), "signature": with_installed(signature),
 
 def main():
     parser = wd.case_parser(__doc__, CASES)
-    for option in ("--program", "--installed-version", "--installer", "--bin", "--offered",
+    for option in ("--program", "--installed-version", "--installer", "--offered",
                    "--offered-version", "--ssc-server"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     if not args.program:
         wd.skip("this build has no Windows desktop program")
+    if not args.installer:
+        wd.skip("this build has no installer (makensis is missing)")
     if not args.offered:
         wd.skip("this build trusts a release key: the test has no key to sign an update with")
     wd.require_files(args, ["ssc_server"])

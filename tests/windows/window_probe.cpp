@@ -21,13 +21,16 @@
 //   close {"window": H}
 //   end-session {"window": H}                     -> "agreed" (to end on log-off)
 //   press {"window": H, "button": ID}
+//   toggle-tree-item {"control": H, "index": N}
+//   shortcut {"path": LNK}                        -> "target", "arguments", "folder", "icon"
+//   user-registry {"key": SUBKEY}                 -> "values" (null: no such key)
+//   user-folders                                  -> "folders"
+//   environment {"names": [...]}                  -> "values"
 //   memory                                        -> working set and its peak
 //   wait {"ms": N}                                -> "ended", "status"
 //   file {"path": P}                              -> "exists", "version", "file_version",
 //                                                    "product_version" (fileFacts)
 //   hold {"path": P} / release                    a file held open without delete sharing
-//   registry {"key": K, "name": N}                -> "value": HKCU's text value, or null
-//   expand {"text": T}                            -> "text" with %VARIABLE%s replaced
 //   quit
 #include <windows.h>
 
@@ -49,6 +52,7 @@
 #include "tests/windows/probe_driving.h"
 #include "tests/windows/probe_files.h"
 #include "tests/windows/probe_reading.h"
+#include "tests/windows/probe_system.h"
 
 namespace {
 
@@ -197,6 +201,22 @@ json run(const json& command, Started& started, HeldFile& held, bool& quit) {
     }
     if (what == "press")
         return done(pressDialogButton(handleOf(command, "window"), command.at("button")));
+    if (what == "toggle-tree-item")
+        return done(toggleTreeItem(handleOf(command, "control"), command.at("index")));
+    if (what == "shortcut") {
+        std::string failure;
+        json answer = shortcut(sscplan::widen(command.at("path").get<std::string>()), failure);
+        if (!failure.empty()) return done(failure);
+        answer["ok"] = true;
+        return answer;
+    }
+    if (what == "user-registry") {
+        return {
+            {"ok", true},
+            {"values", userRegistryValues(sscplan::widen(command.at("key").get<std::string>()))}};
+    }
+    if (what == "user-folders") return {{"ok", true}, {"folders", userFolders()}};
+    if (what == "environment") return {{"ok", true}, {"values", environment(command.at("names"))}};
     if (what == "memory") return memory(started);
     if (what == "wait") return waitForEnd(command, started);
     if (what == "file") {
@@ -209,15 +229,6 @@ json run(const json& command, Started& started, HeldFile& held, bool& quit) {
     if (what == "release") {
         held.release();
         return done("");
-    }
-    if (what == "registry") {
-        return {{"ok", true},
-                {"value", userRegistryText(sscplan::widen(command.at("key").get<std::string>()),
-                                           sscplan::widen(command.at("name").get<std::string>()))}};
-    }
-    if (what == "expand") {
-        return {{"ok", true},
-                {"text", expandEnvironment(sscplan::widen(command.at("text").get<std::string>()))}};
     }
     if (what == "quit") {
         quit = true;

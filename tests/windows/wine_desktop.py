@@ -12,7 +12,6 @@ import argparse
 import json
 import os
 import queue
-import re
 import shutil
 import signal
 import subprocess
@@ -23,26 +22,26 @@ import time
 
 SKIP = 77
 # The fonts a Chinese Windows UI asks for, drawn with a Debian CJK font instead: without
-# the replacements every Chinese character shows as a box.
-UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "MS Shell Dlg", "MS Shell Dlg 2",
-            "Tahoma"]
+# the replacements every Chinese character shows as a box. "宋体" is SimSun by its Chinese
+# name, as Chinese installers' dialogs ask for it.
+UI_FONTS = ["Microsoft YaHei UI", "Microsoft YaHei", "SimSun", "宋体", "MS Shell Dlg",
+            "MS Shell Dlg 2", "Tahoma"]
 CJK_FONT = "WenQuanYi Micro Hei"
 # Fewer colours than this in a window's screenshot: an empty screen, not the window.
 MIN_SCREENSHOT_COLOURS = 16
 # Bounds that only a hang reaches.
 PROBE_ANSWER_S = 60
 PROBE_START_S = 180
-START_S = 120
+SERVER_START_S = 60
+MAIN_WINDOW_S = 120
 STEP_S = 60
-
-# The desktop program dials these fixed ports, the first one first.
+# The desktop program dials ssc-server here (and at 19200 when that fails).
 PRIMARY_PORT = 19300
-FALLBACK_PORT = 19200
-# The caption of the desktop program's and the updater's message boxes.
+# The period label of desktop/window_layout.h: a child that only the main window has.
+PERIOD_LABEL = 1005
+# The caption of the desktop program's and the updater's message boxes, and their buttons.
 MESSAGE_CAPTION = "信息："
 IDOK, IDCANCEL = 1, 2
-# The main window's period label (desktop/window_layout.h): a window with it is the main one.
-PERIOD = 1005
 
 
 def fail(reason):
@@ -120,9 +119,9 @@ def stop_on_termination():
 
 
 def windows_path(path):
-    """The path as a Windows program names it: Wine's Z: drive is the Linux root. A Windows
-    path (a drive letter first) stays as it is."""
-    if re.match(r"^[A-Za-z]:\\", path):
+    """The path as a Windows program names it: Wine's Z: drive is the Linux root; a path
+    that names a drive already stays as it is."""
+    if len(path) > 2 and path[1] == ":" and path[2] == "\\":
         return path
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -249,7 +248,7 @@ class Server:
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         listening = threading.Event()
         threading.Thread(target=self._read, args=(listening,), daemon=True).start()
-        if not listening.wait(STEP_S):
+        if not listening.wait(SERVER_START_S):
             fail(f"ssc-server did not listen on 127.0.0.1:{port}: {self.lines}")
 
     def _read(self, listening):
@@ -257,26 +256,6 @@ class Server:
             self.lines.append(line.rstrip("\n"))
             if f"listening on http://127.0.0.1:{self.port}" in line:
                 listening.set()
-
-
-def windows_of(probe, child_id):
-    """The visible top-level windows with a direct child of that ID."""
-    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
-
-
-def the_window(probe, child_id):
-    found = windows_of(probe, child_id)
-    return found[0] if found else None
-
-
-def main_window(probe, what="the main window"):
-    """The watched program's main window, once it shows."""
-    return probe.wait_while_running(lambda: the_window(probe, PERIOD), START_S, what)
-
-
-def start_to_main_window(probe, program, folder):
-    probe.start(program, folder)
-    return main_window(probe)
 
 
 def the_message(probe, what):
@@ -402,3 +381,41 @@ class Probe:
 
     def quit(self):
         self.ask("quit")
+
+
+def start_ssc_server(session, server, draw_every_s):
+    """ssc-server on 127.0.0.1:PRIMARY_PORT making a new draw every `draw_every_s`."""
+    return Server(session, server, ["--simulate-every", str(draw_every_s)])
+
+
+def windows_of(probe, child_id):
+    """The visible top-level windows with a direct child of that ID."""
+    return [w for w in probe.windows() if w["visible"] and child_id in w["children"]]
+
+
+def the_window(probe, child_id):
+    found = windows_of(probe, child_id)
+    return found[0] if found else None
+
+
+def main_window(probe, what="the main window"):
+    """The watched program's main window, once it shows."""
+    return probe.wait_while_running(lambda: the_window(probe, PERIOD_LABEL), MAIN_WINDOW_S, what)
+
+
+def start_to_main_window(probe, program, folder):
+    """The desktop program started in `folder`, up to its main window."""
+    probe.start(program, folder)
+    return main_window(probe)
+
+
+def settings(folder):
+    """配置.ini in the program's working folder, in GBK: {key: value}."""
+    path = os.path.join(folder, "配置.ini")
+    if not os.path.exists(path):
+        return {}
+    with open(path, "rb") as f:
+        text = f.read().decode("gbk")
+    # The profile format lets spaces stand around "=".
+    return {key.strip(): value.strip() for key, value in
+            (line.split("=", 1) for line in text.splitlines() if "=" in line)}
