@@ -225,7 +225,7 @@ def install(args, session, probe, title):
     if not os.path.isfile(args.installer):
         wd.fail(f"the installer {args.installer} is not built")
     probe.start(args.installer, session.work, ["/S"])
-    status = probe.exit_status(wd.START_S, "the silent install")
+    status = probe.exit_status(wd.STEP_S, "the silent install")
     if status != 0:
         wd.fail(f"the silent install ended with status {status}")
     local = probe.do("user-folders")["folders"]["local_app_data"]
