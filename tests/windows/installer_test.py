@@ -367,9 +367,7 @@ def main():
     args = parser.parse_args()
     if not args.installer:
         wd.skip("this build makes no installer (makensis is missing: Debian's nsis)")
-    missing = [path for path in (args.installer, args.ssc_server) if not os.path.isfile(path)]
-    if missing:
-        wd.fail(f"no such files: {missing}")
+    wd.require_files(args, ["installer", "ssc_server"])
     wd.run_case(__file__, args, CASES)
 
 
