@@ -170,13 +170,6 @@ def check_removed(place, kept):
             wd.fail(f"the shortcut {path} is still there")
 
 
-def install_silently(probe, args, work):
-    probe.start(args.installer, work, ["/S"])
-    status = probe.exit_status(SETUP_S, "the silent install")
-    if status != 0:
-        wd.fail(f"the silent install ended with status {status}")
-
-
 def run_program(probe, place):
     """The installed program in its folder: the main window, then a setting changed."""
     window = wd.start_to_main_window(probe, place.program, place.folder)
@@ -314,7 +307,7 @@ def run(args, session):
     probe.replace_fonts()
     place = Installation(probe, args.title)
 
-    install_silently(probe, args, session.work)
+    wd.install_silently(probe, args.installer, session.work, SETUP_S)
     installed_kb = check_installed(place, args)
     check_no_menu_entries(place)
     print(f"silent install: {place.files()} in {place.folder}, shortcuts and uninstall entry",
@@ -340,7 +333,7 @@ def run(args, session):
     print(f"silent uninstall removed everything, {planted} too, and kept {SETTINGS}",
           flush=True)
 
-    install_silently(probe, args, session.work)
+    wd.install_silently(probe, args.installer, session.work, SETUP_S)
     check_installed(place, args)
     uninstall_by_hand(session, probe, place)
     # Run in place, the uninstaller cannot remove its own running file, nor the folder.

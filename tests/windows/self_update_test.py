@@ -224,10 +224,7 @@ def install(args, session, probe, title):
     """The install folder, as a Windows path."""
     if not os.path.isfile(args.installer):
         wd.fail(f"the installer {args.installer} is not built")
-    probe.start(args.installer, session.work, ["/S"])
-    status = probe.exit_status(wd.STEP_S, "the silent install")
-    if status != 0:
-        wd.fail(f"the silent install ended with status {status}")
+    wd.install_silently(probe, args.installer, session.work, wd.STEP_S)
     local = probe.do("user-folders")["folders"]["local_app_data"]
     return local + "\\Programs\\" + title
 

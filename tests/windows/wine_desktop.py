@@ -403,6 +403,15 @@ def main_window(probe, what="the main window"):
     return probe.wait_while_running(lambda: the_window(probe, PERIOD_LABEL), MAIN_WINDOW_S, what)
 
 
+def install_silently(probe, installer, folder, seconds):
+    """Runs the installer with /S, started in `folder`; fails unless it ends with status 0
+    within `seconds`."""
+    probe.start(installer, folder, ["/S"])
+    status = probe.exit_status(seconds, "the silent install")
+    if status != 0:
+        fail(f"the silent install ended with status {status}")
+
+
 def start_to_main_window(probe, program, folder):
     """The desktop program started in `folder`, up to its main window."""
     probe.start(program, folder)
